@@ -1,0 +1,141 @@
+// How much CPU an idle door costs: a machine on the real clock runs the loop a door runs at
+// a prompt (a keyboard check and a time-of-day read, over and over) for a number of
+// seconds, once with no console and once with the ncurses console on a pseudo-terminal,
+// and prints the CPU time it took as a share of one core.
+//
+//   idle_bench [seconds]     (default 60)
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "host/console.h"
+#include "host/real_clock.h"
+#include "platform/machine.h"
+
+namespace {
+
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double process_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A pseudo-terminal whose master side is read and thrown away by a thread, standing in
+// for the sysop's terminal emulator.
+class DrainedPty {
+ public:
+  DrainedPty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(master_, TIOCSWINSZ, &size);
+    slave_path_ = ptsname(master_);
+    drain_ = std::thread([this] {
+      char buffer[4096];
+      while (!stop_) {
+        pollfd fd{master_, POLLIN, 0};
+        if (poll(&fd, 1, 100) > 0 && read(master_, buffer, sizeof buffer) <= 0) break;
+      }
+    });
+  }
+  ~DrainedPty() {
+    stop_ = true;
+    if (drain_.joinable()) drain_.join();
+    if (master_ >= 0) close(master_);
+  }
+  DrainedPty(const DrainedPty&) = delete;
+  DrainedPty& operator=(const DrainedPty&) = delete;
+  const std::string& slave_path() const { return slave_path_; }
+
+ private:
+  int master_ = -1;
+  std::string slave_path_;
+  std::atomic<bool> stop_{false};
+  std::thread drain_;
+};
+
+void dos_print(pc::Machine& m, std::string_view text) {
+  for (const char c : text) {
+    pc::Regs regs;
+    regs.set_ah(0x02);
+    regs.set_dl(static_cast<std::uint8_t>(c));
+    m.int86(0x21, regs);
+  }
+}
+
+void measure(const char* label, const char* console_setting, int seconds) {
+  host::RealClock clock;
+  pc::Machine machine{clock};
+  std::unique_ptr<host::Console> console;
+  if (console_setting != nullptr) {
+    console = host::open_console(machine, console_setting);
+    if (!console) {
+      std::printf("%-28s  (console could not be opened)\n", label);
+      return;
+    }
+    machine.add_endpoint(*console);
+  }
+  dos_print(machine, "\x1b[2J\x1b[1;33mOmPair\x1b[0m is waiting at a prompt.\r\nCommand: ");
+
+  const double cpu_before = thread_cpu_seconds();
+  const double process_before = process_cpu_seconds();
+  const auto end = clock.now() + std::chrono::seconds{seconds};
+  std::uint64_t polls = 0;
+  while (clock.now() < end) {
+    pc::Regs key;
+    key.set_ah(0x01);
+    machine.int86(0x16, key);
+    pc::Regs time;
+    time.set_ah(0x2C);
+    machine.int86(0x21, time);
+    ++polls;
+  }
+  const double cpu = thread_cpu_seconds() - cpu_before;
+  const double process = process_cpu_seconds() - process_before;
+  const auto& stats = machine.stats();
+  std::printf(
+      "%-28s  %3d s  machine CPU %8.2f ms = %6.3f %% of a core  (process %7.2f ms)  "
+      "polls %llu  sleeps %llu (%.1f/s)  ticks %u\n",
+      label, seconds, cpu * 1e3, cpu / seconds * 100.0, process * 1e3,
+      static_cast<unsigned long long>(polls), static_cast<unsigned long long>(stats.idle_waits),
+      static_cast<double>(stats.idle_waits) / seconds, machine.bios_ticks());
+  if (console) machine.remove_endpoint(*console);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+  std::printf("Idle door at a prompt (int 16h 01h + int 21h 2Ch in a loop), real clock:\n");
+  measure("no console", "none", seconds);
+  DrainedPty pty;
+  if (pty.slave_path().empty()) {
+    std::printf("ncurses console: no pseudo-terminal available\n");
+    return 0;
+  }
+  if (std::getenv("TERM") == nullptr) setenv("TERM", "xterm-256color", 1);
+  measure("ncurses console on a pty", pty.slave_path().c_str(), seconds);
+  return 0;
+}

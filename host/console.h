@@ -1,0 +1,133 @@
+// The sysop's console: the machine's text screen shown on a terminal, and the terminal's
+// keys put into the machine's keyboard buffer.
+//
+// Where it is (OMPAIR_CONSOLE): `tty` the controlling terminal (/dev/tty), `none`, or a
+// terminal device path; unset, the controlling terminal when there is one, else none.
+// Without a console the screen is still kept, only not shown.
+//
+// Output (ncursesw on the terminal, TERM from the environment, else xterm): each cell's
+// code page 437 character as its Unicode glyph, 00h-1Fh and 7Fh as the symbols a PC
+// draws; the attribute as colours: 16 foreground colours (intensity as the bright colours
+// on a terminal of 16 colours, as bold on one of 8), 8 background colours, blink as
+// blink. Only cells that changed since the last frame are touched; the cursor is put
+// where the screen's cursor is; a BIOS beep rings the terminal's bell. A frame is drawn
+// when the machine is about to sleep, and while it is busy no more often than every
+// `render_interval`. A terminal smaller than 80x25 shows the top left part that fits.
+//
+// Input: the terminal in raw mode (no echo, no signals: ^C, ^S, ^Q and ^Z arrive as
+// keys), read without blocking from its descriptor (never through curses), decoded by
+// KeyDecoder into BIOS key codes. Keys go into the KeyBuffer while it has room; the rest
+// wait in the console's own type-ahead, so that a paste is not lost.
+//
+// Ctrl-Break: a terminal has no Break key. SIGINT and SIGTERM reach the machine as
+// Ctrl-Break through host/signals; a ^C typed here is the key 2E03h, as on the PC.
+//
+// A program run from the door (the sysop's shell) gets the terminal in its original
+// modes (release_terminal) and hands it back (reclaim_terminal: raw again, the whole
+// screen drawn anew). On every way out the terminal is put back (terminal_restore.h).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/key_decoder.h"
+#include "platform/host_endpoint.h"
+#include "platform/text_screen.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace host {
+
+// The PC attribute byte: bits 0-3 foreground (bit 3 intensity), 4-6 background, 7 blink.
+namespace attribute {
+inline constexpr std::uint8_t foreground = 0x07;
+inline constexpr std::uint8_t intensity = 0x08;
+inline constexpr std::uint8_t background = 0x70;
+inline constexpr int background_shift = 4;
+inline constexpr std::uint8_t blink = 0x80;
+}  // namespace attribute
+
+// How a cell's attribute is drawn, in ANSI colour numbers (0 black, 1 red, 2 green,
+// 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white; 8-15 their bright forms).
+struct CellStyle {
+  int foreground = 7;  // 0-7, or 8-15 on a terminal of 16 colours
+  int background = 0;  // 0-7
+  bool bold = false;   // the intensity bit, on a terminal of 8 colours
+  bool blink = false;
+  friend bool operator==(const CellStyle&, const CellStyle&) = default;
+};
+
+// The ANSI colour of PC colour 0-7 (blue and red, cyan and brown trade places); the map
+// is its own inverse.
+int ansi_colour(int pc_colour);
+// The style of PC attribute `attr` on a terminal with 16 colours or with 8.
+CellStyle cell_style(std::uint8_t attr, bool sixteen_colours);
+
+// OMPAIR_CONSOLE read: which terminal, and whether it was asked for by name (a console
+// asked for that cannot be opened is reported; the default's absence is not).
+struct ConsoleSetting {
+  enum class Kind { none, terminal };
+  Kind kind = Kind::none;
+  std::string path;
+  bool asked_for = false;
+  friend bool operator==(const ConsoleSetting&, const ConsoleSetting&) = default;
+};
+ConsoleSetting parse_console_setting(const char* setting);
+
+class Console final : public pc::HostEndpoint {
+ public:
+  // The terminal behind it: the curses screen and the descriptors (console.cpp).
+  class Terminal;
+  static constexpr pc::Nanoseconds render_interval = std::chrono::milliseconds{30};
+
+  Console(pc::Machine& machine, std::unique_ptr<Terminal> terminal);
+  ~Console() override;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  bool pump() override;
+  void descriptors(std::vector<pc::HostDescriptor>& out) const override;
+  std::optional<std::chrono::nanoseconds> next_event() const override;
+  void before_wait() override;
+  void release_terminal() override;
+  void reclaim_terminal() override;
+
+ private:
+  // Reads what the terminal has sent, without blocking, into the decoder.
+  void read_input(pc::Nanoseconds now);
+  // Moves decoded keys to the type-ahead and from it into the KeyBuffer while it has
+  // room; true when any reached the KeyBuffer.
+  bool move_keys();
+  // Draws the cells that changed since the last frame (all of them when `everything`),
+  // rings the bell for new beeps, puts the cursor and refreshes the terminal.
+  void render(bool everything);
+
+  pc::Machine& machine_;
+  std::unique_ptr<Terminal> terminal_;
+  KeyDecoder decoder_;
+  std::vector<std::uint16_t> decoded_;  // scratch for the decoder's output
+  std::deque<std::uint16_t> typeahead_;
+  std::array<pc::Cell, static_cast<std::size_t>(pc::TextScreen::columns* pc::TextScreen::rows)>
+      shown_{};               // the cells as last drawn
+  bool shown_valid_ = false;  // false: draw every cell next time
+  std::uint64_t shown_generation_ = 0;
+  std::uint64_t bells_rung_ = 0;
+  pc::Nanoseconds last_render_{};
+  bool released_ = false;
+  bool input_closed_ = false;  // the terminal hung up: nothing more to read
+};
+
+// Opens the console `setting` names (OMPAIR_CONSOLE's value; null when unset). Nothing
+// when it is `none`, when the default finds no terminal, or when the terminal asked for
+// cannot be opened; that last is told in one line on standard error.
+std::unique_ptr<Console> open_console(pc::Machine& machine, const char* setting);
+
+}  // namespace host

@@ -1,0 +1,105 @@
+#include "host/terminal_restore.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+namespace host::terminal_restore {
+
+namespace {
+
+// The signals that end a program abnormally with a core dump.
+constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+static_assert(crash_signals.size() == 5);
+
+// What the handlers need, kept where a signal handler may read it.
+volatile sig_atomic_t is_armed = 0;
+int terminal_fd = -1;
+termios saved_modes{};
+std::array<char, max_reset> reset_bytes{};
+std::size_t reset_length = 0;
+std::array<struct sigaction, crash_signals.size()> previous_actions{};
+bool handlers_installed = false;
+bool exit_handler_registered = false;
+
+// std::exit and a return from main: put the terminal back if its owner has not.
+void on_exit() { restore(); }
+
+// A crash signal: put the terminal back, then die of the signal as it would have.
+void on_crash(int number) {
+  restore();
+  // The default action (SA_RESETHAND has put it back already; say so for every kernel),
+  // then the signal again: it is blocked until this handler returns, and then ends the
+  // process as the first one would have.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(number, &default_action, nullptr);
+  raise(number);
+}
+
+// Takes the crash signals, keeping the handlers they had.
+void install_handlers() {
+  if (handlers_installed) return;
+  struct sigaction action {};
+  action.sa_handler = on_crash;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (std::size_t i = 0; i < crash_signals.size(); ++i) {
+    sigaction(crash_signals[i], &action, &previous_actions[i]);
+  }
+  handlers_installed = true;
+}
+
+// Gives the crash signals back the handlers they had.
+void remove_handlers() {
+  if (!handlers_installed) return;
+  for (std::size_t i = 0; i < crash_signals.size(); ++i) {
+    sigaction(crash_signals[i], &previous_actions[i], nullptr);
+  }
+  handlers_installed = false;
+}
+
+}  // namespace
+
+void arm(int fd, const termios& original, std::string_view reset) {
+  is_armed = 0;
+  terminal_fd = fd;
+  saved_modes = original;
+  reset_length = std::min(reset.size(), reset_bytes.size());
+  std::copy_n(reset.begin(), reset_length, reset_bytes.begin());
+  install_handlers();
+  if (!exit_handler_registered) exit_handler_registered = std::atexit(on_exit) == 0;
+  is_armed = 1;
+}
+
+void disarm() {
+  is_armed = 0;
+  remove_handlers();
+}
+
+bool armed() { return is_armed != 0; }
+
+void restore() {
+  if (!is_armed) return;
+  const int saved_errno = errno;
+  tcsetattr(terminal_fd, TCSANOW, &saved_modes);
+  std::size_t done = 0;
+  while (done < reset_length) {
+    const ssize_t n = write(terminal_fd, reset_bytes.data() + done, reset_length - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  errno = saved_errno;
+}
+
+}  // namespace host::terminal_restore

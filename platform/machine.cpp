@@ -1,0 +1,188 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+constexpr std::uint32_t ticks_per_day = 0x1800B0;
+}
+
+Machine::Machine(Clock& clock)
+    : clock_(clock), ports_(0x10000, nullptr), last_read_(0x10000, std::int16_t{-1}) {
+  map_ports(pic::command_port, 2, pic_);
+  pit_.connect(irq_line(0));
+  const auto now = clock_.now();
+  pit_.start(now);
+  last_pump_ = now;
+  vectors_[vec::timer] = InterruptVector::bind<Machine, &Machine::bios_timer_tick>(*this);
+  vectors_[vec::video] = InterruptVector::bind<BiosVideo, &BiosVideo::service>(video_);
+  vectors_[vec::keyboard] = InterruptVector::bind<BiosKeyboard, &BiosKeyboard::service>(keyboard_);
+  vectors_[vec::ctrl_break] = InterruptVector::bind<Machine, &Machine::dos_ctrl_break>(*this);
+  vectors_[vec::dos] = InterruptVector::bind<Dos, &Dos::service>(dos_);
+}
+
+void Machine::enable_interrupts() {
+  interrupt_flag_ = true;
+  boundary();
+}
+
+void Machine::int86(std::uint8_t number, Regs& regs) {
+  boundary();
+  vectors_[number](regs);
+}
+
+std::uint8_t Machine::inp(std::uint16_t port) {
+  boundary();
+  PortDevice* device = ports_[port];
+  const std::uint8_t value = device != nullptr ? device->read_port(port) : 0xFF;
+  // A status register read that returns what it returned last time is a poll that found
+  // nothing; any change is progress. Reads inside a hardware interrupt handler are the
+  // handler's business, not the foreground's polling.
+  if (hardware_depth_ > 0) return value;
+  if (last_read_[port] == value) {
+    note_empty_poll();
+  } else {
+    last_read_[port] = value;
+    note_progress();
+  }
+  return value;
+}
+
+void Machine::outp(std::uint16_t port, std::uint8_t value) {
+  boundary();
+  if (PortDevice* device = ports_[port]; device != nullptr) device->write_port(port, value);
+  // Output by the foreground is progress; a handler's port writes (an EOI) are not, or
+  // every timer tick would wake an idle program into another round of spinning.
+  if (hardware_depth_ == 0) note_progress();
+  // The write may have unmasked a line or ended an interrupt: what is now deliverable is
+  // taken before the next instruction, as on the real machine.
+  deliver_interrupts();
+}
+
+void Machine::delay_ms(unsigned ms) {
+  const auto end = clock_.now() + std::chrono::milliseconds{ms};
+  boundary(true);
+  while (clock_.now() < end) {
+    wait_until(next_deadline(end));
+    boundary(true);
+  }
+}
+
+void Machine::map_ports(std::uint16_t first, std::uint16_t count, PortDevice& device) {
+  for (std::uint32_t port = first; port < std::uint32_t{first} + count && port <= 0xFFFF; ++port) {
+    ports_[port] = &device;
+    last_read_[port] = -1;
+  }
+}
+
+void Machine::unmap_ports(std::uint16_t first, std::uint16_t count) {
+  for (std::uint32_t port = first; port < std::uint32_t{first} + count && port <= 0xFFFF; ++port) {
+    ports_[port] = nullptr;
+    last_read_[port] = -1;
+  }
+}
+
+void Machine::add_endpoint(HostEndpoint& endpoint) {
+  if (std::find(endpoints_.begin(), endpoints_.end(), &endpoint) == endpoints_.end()) {
+    endpoints_.push_back(&endpoint);
+  }
+}
+
+void Machine::remove_endpoint(HostEndpoint& endpoint) {
+  std::erase(endpoints_, &endpoint);
+}
+
+void Machine::note_empty_poll() {
+  if (++empty_polls_ <= idle_threshold) return;
+  // Never sleep inside a hardware interrupt handler: the foreground's next poll will.
+  if (hardware_depth_ > 0) return;
+  wait_for_event();
+}
+
+void Machine::wait_for_event() {
+  wait_until(next_deadline(std::chrono::nanoseconds::max()));
+  boundary(true);
+}
+
+void Machine::ctrl_break() {
+  note_progress();
+  Regs regs;
+  int86(vec::ctrl_break, regs);
+}
+
+void Machine::release_terminal() {
+  for (HostEndpoint* endpoint : endpoints_) endpoint->release_terminal();
+}
+
+void Machine::reclaim_terminal() {
+  for (HostEndpoint* endpoint : endpoints_) endpoint->reclaim_terminal();
+  note_progress();
+}
+
+void Machine::boundary(bool waiting) {
+  const auto now = clock_.now();
+  if (waiting || now - last_pump_ >= pump_interval) {
+    last_pump_ = now;
+    pump_host();
+  }
+  pit_.advance(now);
+  deliver_interrupts();
+}
+
+void Machine::pump_host() {
+  ++stats_.pumps;
+  // By index: an endpoint may add or remove endpoints while it is pumped.
+  for (std::size_t i = 0; i < endpoints_.size(); ++i) {
+    if (endpoints_[i]->pump()) note_progress();
+  }
+}
+
+void Machine::deliver_interrupts() {
+  while (interrupt_flag_) {
+    const auto irq = pic_.deliverable();
+    if (!irq) return;
+    pic_.acknowledge(*irq);
+    if (*irq == 0) pit_.acknowledged();
+    ++stats_.interrupts_delivered;
+    // The CPU clears the interrupt flag on entry and IRET restores it.
+    Regs regs;
+    regs.flags = flag::interrupt;
+    interrupt_flag_ = false;
+    ++hardware_depth_;
+    vectors_[static_cast<std::size_t>(pic::vector_base + *irq)](regs);
+    --hardware_depth_;
+    interrupt_flag_ = true;
+    pit_.advance(clock_.now());
+  }
+}
+
+std::chrono::nanoseconds Machine::next_deadline(std::chrono::nanoseconds limit) const {
+  auto deadline = std::min(limit, pit_.next_due());
+  for (const HostEndpoint* endpoint : endpoints_) {
+    if (const auto event = endpoint->next_event()) deadline = std::min(deadline, *event);
+  }
+  return deadline;
+}
+
+void Machine::wait_until(std::chrono::nanoseconds deadline) {
+  for (HostEndpoint* endpoint : endpoints_) endpoint->before_wait();
+  descriptors_.clear();
+  for (const HostEndpoint* endpoint : endpoints_) endpoint->descriptors(descriptors_);
+  ++stats_.idle_waits;
+  if (clock_.wait_until(deadline, descriptors_)) ++stats_.woken_by_host;
+}
+
+void Machine::bios_timer_tick(Regs&) {
+  if (++bios_ticks_ >= ticks_per_day) {
+    bios_ticks_ = 0;
+    midnight_flag_ = true;
+  }
+  Regs user;
+  int86(vec::user_tick, user);
+  outp(pic::command_port, pic::non_specific_eoi);
+}
+
+void Machine::dos_ctrl_break(Regs&) { dos_.set_break_pending(); }
+
+}  // namespace pc

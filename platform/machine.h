@@ -1,0 +1,156 @@
+// The virtual PC: the CPU's interrupt flag and vector table, software and hardware
+// interrupts, I/O ports routed to devices, and the BIOS and DOS that sit in the vector
+// table at reset.
+//
+// One thread, interrupts at instruction boundaries: nothing runs on its own. Every entry
+// point (inp, outp, int86, enable_interrupts, delay_ms, the keyboard services) is a
+// boundary at which, while the interrupt flag is set, every deliverable IRQ is delivered
+// by calling the handler the vector table holds for it, highest priority first. Host I/O
+// is pumped without blocking at the waiting entry points and at the others no more often
+// than once a millisecond.
+//
+// Idle costs nothing: polls that find nothing (a key check with no key, a port read that
+// returns what it returned last time) are counted, any progress resets the count, and past
+// `idle_threshold` the next such poll blocks in the clock's wait on the host descriptors
+// until one is ready or the next timer tick is due.
+//
+// Vectors at reset: 08h BIOS timer tick (counts the BIOS tick, INT 1Ch, EOI), 10h BIOS
+// video, 16h BIOS keyboard, 1Bh the DOS Ctrl-Break hook, 21h DOS; every other vector is
+// empty (an IRET), which includes 14h: no FOSSIL driver answers until one is loaded.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "platform/ansi_console.h"
+#include "platform/bios_keyboard.h"
+#include "platform/bios_video.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/host_endpoint.h"
+#include "platform/key_buffer.h"
+#include "platform/pic8259.h"
+#include "platform/pit.h"
+#include "platform/port_device.h"
+#include "platform/regs.h"
+#include "platform/text_screen.h"
+
+namespace pc {
+
+namespace vec {
+inline constexpr std::uint8_t timer = 0x08;
+inline constexpr std::uint8_t video = 0x10;
+inline constexpr std::uint8_t serial = 0x14;
+inline constexpr std::uint8_t keyboard = 0x16;
+inline constexpr std::uint8_t ctrl_break = 0x1B;
+inline constexpr std::uint8_t user_tick = 0x1C;
+inline constexpr std::uint8_t dos = 0x21;
+inline constexpr std::uint8_t ctrl_c = 0x23;
+}  // namespace vec
+
+// Counters that show what the machine did: for tests and benchmarks.
+struct MachineStats {
+  std::uint64_t idle_waits = 0;        // blocking waits entered from idle polls and delays
+  std::uint64_t woken_by_host = 0;     // of those, ended by a ready descriptor
+  std::uint64_t interrupts_delivered = 0;
+  std::uint64_t pumps = 0;
+};
+
+class Machine {
+ public:
+  // Empty polls in a row that are still spun through before the next one blocks.
+  static constexpr int idle_threshold = 32;
+  static constexpr std::chrono::nanoseconds pump_interval = std::chrono::milliseconds{1};
+
+  explicit Machine(Clock& clock);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The CPU.
+  void disable_interrupts() { interrupt_flag_ = false; }
+  void enable_interrupts();
+  bool interrupts_enabled() const { return interrupt_flag_; }
+  InterruptVector get_vector(std::uint8_t number) const { return vectors_[number]; }
+  void set_vector(std::uint8_t number, InterruptVector handler) { vectors_[number] = handler; }
+  // INT n: calls the handler in the vector table with the registers. The interrupt flag
+  // is left as it is (the BIOS and DOS services run with interrupts enabled, as the real
+  // ones do after their STI).
+  void int86(std::uint8_t number, Regs& regs);
+  std::uint8_t inp(std::uint16_t port);
+  void outp(std::uint16_t port, std::uint8_t value);
+  // Waits `ms` milliseconds of machine time, sleeping in the host between interrupts.
+  void delay_ms(unsigned ms);
+
+  // Wiring of devices and host endpoints.
+  void map_ports(std::uint16_t first, std::uint16_t count, PortDevice& device);
+  void unmap_ports(std::uint16_t first, std::uint16_t count);
+  IrqLine irq_line(int irq) { return IrqLine{pic_, irq}; }
+  void add_endpoint(HostEndpoint& endpoint);
+  void remove_endpoint(HostEndpoint& endpoint);
+
+  // Idle detection: devices and services report what their polls found.
+  void note_progress() { empty_polls_ = 0; }
+  void note_empty_poll();
+  // Blocks until a host descriptor is ready, a scripted event or the next tick is due,
+  // then pumps and delivers. The keyboard's waiting read and the idle polls use it.
+  void wait_for_event();
+
+  // The host's interrupt signal (SIGINT, SIGTERM): Ctrl-Break. Invokes INT 1Bh, whose
+  // handler at reset (DOS's) sets the break flag that the next DOS call acts on.
+  void ctrl_break();
+  // Hands the host terminal to a child program and takes it back (program execution).
+  void release_terminal();
+  void reclaim_terminal();
+
+  // The parts.
+  Clock& clock() { return clock_; }
+  Pic8259& pic() { return pic_; }
+  Pit& pit() { return pit_; }
+  TextScreen& screen() { return screen_; }
+  KeyBuffer& keys() { return keys_; }
+  AnsiConsole& console() { return console_; }
+  Dos& dos() { return dos_; }
+  // The BIOS tick count at 40:6Ch, and the midnight flag at 40:70h.
+  std::uint32_t bios_ticks() const { return bios_ticks_; }
+  bool midnight_passed() const { return midnight_flag_; }
+  const MachineStats& stats() const { return stats_; }
+
+  // Every entry point runs this: pump the host when due, raise due ticks, deliver IRQs.
+  void boundary(bool waiting = false);
+
+ private:
+  void pump_host();
+  void deliver_interrupts();
+  void bios_timer_tick(Regs& regs);
+  void dos_ctrl_break(Regs& regs);
+  std::chrono::nanoseconds next_deadline(std::chrono::nanoseconds limit) const;
+  void wait_until(std::chrono::nanoseconds deadline);
+
+  Clock& clock_;
+  Pic8259 pic_;
+  Pit pit_;
+  TextScreen screen_;
+  KeyBuffer keys_;
+  BiosVideo video_{*this, screen_};
+  BiosKeyboard keyboard_{*this, keys_};
+  AnsiConsole console_{*this};
+  Dos dos_{*this, console_, keys_};
+
+  std::array<InterruptVector, 256> vectors_{};
+  std::vector<PortDevice*> ports_;        // by port address
+  std::vector<std::int16_t> last_read_;  // the value each port last returned; -1 never read
+  std::vector<HostEndpoint*> endpoints_;
+  std::vector<HostDescriptor> descriptors_;  // scratch for the idle wait
+  bool interrupt_flag_ = true;
+  int hardware_depth_ = 0;  // hardware interrupt handlers running now
+  bool delivering_ = false;
+  int empty_polls_ = 0;
+  std::chrono::nanoseconds last_pump_{};
+  std::uint32_t bios_ticks_ = 0;
+  bool midnight_flag_ = false;
+  MachineStats stats_;
+};
+
+}  // namespace pc

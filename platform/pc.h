@@ -1,0 +1,32 @@
+// The machine as door code sees it: free functions, as a DOS program calls inp(), outp(),
+// int86(), enable() and disable() on the real PC. They act on the machine bound with
+// `bind_machine`, which the program's main (or a test) does once.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos_files.h"
+#include "platform/machine.h"
+#include "platform/regs.h"
+
+namespace pc {
+
+// Binds the machine the free functions act on; null unbinds.
+void bind_machine(Machine* machine);
+// The bound machine. Calling any function below with none bound is a programming error.
+Machine& machine();
+
+inline void disable_interrupts() { machine().disable_interrupts(); }
+inline void enable_interrupts() { machine().enable_interrupts(); }
+inline InterruptVector get_vector(std::uint8_t number) { return machine().get_vector(number); }
+inline void set_vector(std::uint8_t number, InterruptVector handler) {
+  machine().set_vector(number, handler);
+}
+inline void int86(std::uint8_t number, Regs& regs) { machine().int86(number, regs); }
+inline std::uint8_t inp(std::uint16_t port) { return machine().inp(port); }
+inline void outp(std::uint16_t port, std::uint8_t value) { machine().outp(port, value); }
+inline void delay_ms(unsigned ms) { machine().delay_ms(ms); }
+// The DOS file API.
+DosFiles& files();
+
+}  // namespace pc

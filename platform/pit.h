@@ -1,0 +1,57 @@
+// Channel 0 of the 8253/8254 programmable interval timer as the BIOS leaves it: divisor
+// 65536 on the 1.193182 MHz input clock, so IRQ0 every 65536/1193182 s (about 54.9 ms,
+// 18.2065 Hz). The door never reprograms it, so its ports are not modelled.
+//
+// The timer holds its output line high from the moment a tick falls due until the CPU
+// acknowledges that IRQ0; the next tick is raised only after that, so every tick reaches
+// the handler as its own interrupt, in order. Ticks that fell due more than about a
+// second ago are dropped rather than delivered in a burst.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/port_device.h"
+
+namespace pc {
+
+class Pit {
+ public:
+  static constexpr std::int64_t input_hz = 1193182;
+  static constexpr std::int64_t divisor = 65536;
+  // Tick period in nanoseconds as whole + remainder / period_denominator (exact).
+  static constexpr std::int64_t period_numerator = divisor * 1'000'000'000;
+  static constexpr std::int64_t period_denominator = input_hz;
+  static constexpr std::int64_t period_whole_ns = period_numerator / period_denominator;
+  static constexpr std::int64_t period_remainder = period_numerator % period_denominator;
+  // The most ticks kept waiting: about one second's worth.
+  static constexpr std::int64_t max_backlog = 19;
+
+  // Starts counting at `now`; the first tick falls due one period later.
+  void start(std::chrono::nanoseconds now);
+  void connect(IrqLine line) { line_ = line; }
+
+  // Raises IRQ0 when a tick is due and the previous one has been taken.
+  void advance(std::chrono::nanoseconds now);
+  // The CPU took IRQ0: the output falls, ready for the next tick.
+  void acknowledged();
+  // When the next tick falls due (for the idle wait's deadline). While a raised tick has
+  // not been taken (masked, or interrupts off) the timer waits for that, not for time.
+  std::chrono::nanoseconds next_due() const {
+    return line_.level() ? std::chrono::nanoseconds::max() : std::chrono::nanoseconds{due_ns_};
+  }
+  // Ticks raised so far (each one an IRQ0 edge).
+  std::uint64_t ticks_raised() const { return raised_; }
+  std::uint64_t ticks_dropped() const { return dropped_; }
+
+ private:
+  void step(std::int64_t periods);
+
+  IrqLine line_;
+  std::int64_t due_ns_ = 0;
+  std::int64_t due_fraction_ = 0;  // in 1/period_denominator ns
+  std::uint64_t raised_ = 0;
+  std::uint64_t dropped_ = 0;
+};
+
+}  // namespace pc
