@@ -129,7 +129,7 @@ void measure(const char* label, const char* console_setting, int seconds) {
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   std::printf("Idle door at a prompt (int 16h 01h + int 21h 2Ch in a loop), real clock:\n");
-  measure("no console", "none", seconds);
+  measure("no console", nullptr, seconds);
   DrainedPty pty;
   if (pty.slave_path().empty()) {
     std::printf("ncurses console: no pseudo-terminal available\n");

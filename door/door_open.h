@@ -1,0 +1,29 @@
+// Door start-up: from the command line and the drop file to a running call.
+#pragma once
+
+#include <cstdint>
+
+// Result codes of door start-up.
+namespace open_result {
+inline constexpr int ok = 0;
+inline constexpr int cannot_open = 1;      // the drop file cannot be opened
+inline constexpr int cannot_read = 2;      // cannot be read, or holds no caller
+inline constexpr int unknown_name = 3;     // no known drop-file name in the path
+inline constexpr int bad_port_argument = 7;
+inline constexpr int no_fossil = 8;
+inline constexpr int no_memory = 9;
+}  // namespace open_result
+
+// Sets up the call from the drop file's path and the second and third command-line
+// arguments (any may be null). The kind of drop file is decided on an upper-cased copy of
+// the path; the file is opened by the path as given, since Linux paths are case-sensitive.
+// Returns one of open_result.
+int door_open(const char* path, const char* second, const char* third);
+// Stores call_date and start_time from the system clock.
+void record_call_start();
+// Reads the text drop file that drop_kind names; 0, 1, 2 or 9 as door_open passes on.
+int read_text_drop_file(const char* path);
+// Reads PCBOARD.SYS (the reader comes with the PCBOARD.SYS support).
+int read_pcboard_sys(const char* path, int length);
+// Back to the state at program start (the file buffer is kept: it is never freed).
+void door_open_reset();

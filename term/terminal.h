@@ -1,0 +1,50 @@
+// The dual terminal: every text goes to the sysop's local screen and to the caller at once;
+// every key comes from the local keyboard (sysop keys caught first) or the caller's line.
+// Output operations, colour and cursor sequences, the non-blocking key poll, the line
+// editor and the command line with its word splitter.
+#pragma once
+
+#include <cstdint>
+
+// Input and terminal state of the call (one copy for the whole program).
+struct TerminalState {
+  std::uint16_t ansi_mode = 0;       // the caller's terminal takes ANSI cursor sequences
+  std::uint8_t key_source = 0;       // where the last key came from: 0 none, 1 local, 2 caller
+  std::uint16_t last_local_key = 0;  // character code, or scan code x 256 for an extended key
+  std::uint16_t extended_key = 0;    // scan x 256 of the last extended key not taken by the sysop
+  std::uint16_t local_extended = 0;  // the last local key was an extended key
+  std::uint16_t remote_nul_pending = 0;  // a NUL came from the caller, its companion awaited
+  // The line read by door_get_command; starts out as the GENERIC.SYS name prompt.
+  char command_line[128] = "Please enter first and last name (MAX 25) -> ";
+  char command_word[128] = "";       // the word last returned by door_next_param
+  std::uint16_t word_scan_active = 0;
+};
+extern TerminalState term;
+void terminal_reset();
+
+// Number of colours in the colour table: 0-15 the PC colours on black, 16 black on light
+// grey, 17 red on light grey.
+inline constexpr int colour_count = 18;
+
+// Output.
+void door_puts(const char* text);
+void door_ansi_puts(const char* text);
+void door_putc(std::uint16_t character);
+void door_newline();
+void door_backspace(int count);
+void door_color(int number);
+void door_set_ansi(std::uint16_t flag);
+void door_gotoxy(int row, int column);
+void door_clear_screen();
+void door_clear_eol();
+
+// Input.
+std::uint16_t door_inkey();
+void door_input(char* buffer, int max_length);
+void door_get_command();
+void door_get_command_erase(int extra);
+int door_next_param();
+// The two halves of door_inkey's key reading: the local keyboard (sysop keys acted on
+// inside), and the caller's line (no time check; the sysop chat calls it directly).
+bool poll_local_key();
+std::uint16_t poll_remote_key();
