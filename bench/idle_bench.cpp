@@ -124,11 +124,26 @@ void measure(const char* label, const char* console_setting, int seconds) {
   if (console) machine.remove_endpoint(*console);
 }
 
+// The floor: what merely waking once a timer tick costs this machine's kernel, with no
+// virtual PC at all. The machine's own share is what it spends above this.
+void measure_floor(int seconds) {
+  const double before = thread_cpu_seconds();
+  const long ticks = static_cast<long>(seconds) * pc::Pit::input_hz / pc::Pit::divisor;
+  for (long i = 0; i < ticks; ++i) {
+    timespec tick{0, static_cast<long>(pc::Pit::period_whole_ns)};
+    ppoll(nullptr, 0, &tick, nullptr);
+  }
+  const double cpu = thread_cpu_seconds() - before;
+  std::printf("%-28s  %3d s  CPU %8.2f ms = %6.3f %% of a core  (%ld sleeps of one tick)\n",
+              "floor: bare ppoll per tick", seconds, cpu * 1e3, cpu / seconds * 100.0, ticks);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   std::printf("Idle door at a prompt (int 16h 01h + int 21h 2Ch in a loop), real clock:\n");
+  measure_floor(seconds);
   measure("no console", nullptr, seconds);
   DrainedPty pty;
   if (pty.slave_path().empty()) {

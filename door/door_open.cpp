@@ -1,6 +1,155 @@
 #include "door/door_open.h"
-int door_open(const char*, const char*, const char*) { return 3; }
-void record_call_start() {}
-int read_text_drop_file(const char*) { return 1; }
-int read_pcboard_sys(const char*, int) { return 2; }
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "clock/call_clock.h"
+#include "door/door_info.h"
+#include "door/text.h"
+#include "door/text_drop_file.h"
+#include "serial/comm.h"
+#include "sysop/status.h"
+#include "term/local_screen.h"
+#include "term/prompts.h"
+#include "term/terminal.h"
+
+namespace {
+
+constexpr int light_grey_on_black = 0x07;
+constexpr int name_prompt_length = 45;  // "Please enter first and last name (MAX 25) -> "
+constexpr int pcboard_sys_length = 160;
+
+// The names that tell the drop file's kind, searched for in this order anywhere in the
+// upper-cased path: the first found decides.
+struct DropFileName {
+  std::string_view text;
+  DropFileKind kind;
+};
+constexpr std::array<DropFileName, 5> drop_file_names{{
+    {"PCBOARD", DropFileKind::pcboard},
+    {"CALLINFO.BBS", DropFileKind::callinfo},
+    {"DORINFO", DropFileKind::dorinfo},
+    {"DOOR.SYS", DropFileKind::door_sys},
+    {"GENERIC.SYS", DropFileKind::generic},
+}};
+static_assert(drop_file_names.size() == 5, "five drop-file names");
+
+// The work buffer for the text-file display: taken once, never given back, so that no call
+// of door start-up allocates it twice and nothing ever frees it under the display.
+std::unique_ptr<std::uint8_t[]> file_buffer;
+
+// The path in capitals (a-z only, as DOS upper-cases names).
+std::string upper_case(std::string_view path) {
+  std::string upper(path);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// Decides drop_kind from the upper-cased path, and for DORINFOn.DEF the node from the
+// character after DORINFO. False when the path names no known drop file.
+bool recognise_drop_file(const std::string& upper) {
+  for (const DropFileName& name : drop_file_names) {
+    const std::size_t at = upper.find(name.text);
+    if (at == std::string::npos) continue;
+    door_info.drop_kind = name.kind;
+    const std::size_t node_at = at + name.text.size();
+    if (name.kind == DropFileKind::dorinfo && node_at < upper.size()) {
+      door_info.node[0] = upper[node_at];
+    }
+    return true;
+  }
+  return false;
+}
+
+// GENERIC.SYS does not name the caller: asks for the name and erases the prompt and the
+// answer again. The prompt is the text the command line starts out with.
+void ask_caller_name() {
+  door_newline();
+  door_puts(term.command_line);
+  door_get_command_erase(name_prompt_length);
+  copy_text(door_info.user_name, text_of(term.command_line));
+  copy_text(door_info.first_name, first_name_of(text_of(door_info.user_name)));
+}
+
+}  // namespace
+
+// Sets up the call; every failure comes before the handlers are installed.
+int door_open(const char* path, const char* second, const char* third) {
+  // No path names no drop file: fail before anything is touched.
+  if (path == nullptr || path[0] == '\0') return open_result::unknown_name;
+  local_set_attribute(light_grey_on_black);
+  // The kind is decided on capitals; the file is opened by the path as given, since Linux
+  // file names are case-sensitive.
+  if (!recognise_drop_file(upper_case(path))) return open_result::unknown_name;
+
+  const int read = is_text_drop_file(door_info.drop_kind)
+                       ? read_text_drop_file(path)
+                       : read_pcboard_sys(path, pcboard_sys_length);
+  if (read != open_result::ok) return read;
+
+  door_info.local_mode = text_of(door_info.connect_speed).find('L') != std::string_view::npos;
+  if (door_info.local_mode == 0) {
+    const int port = apply_port_argument(third, second);
+    if (port != open_result::ok) return port;
+  }
+
+  if (!file_buffer) {
+    file_buffer.reset(new (std::nothrow) std::uint8_t[file_buffer_size]);
+    if (!file_buffer) return open_result::no_memory;
+  }
+  prompts.file_buffer = file_buffer.get();
+
+  record_call_start();
+  door_comm_open(door_info.port_number);
+  if (door_info.drop_kind == DropFileKind::generic) ask_caller_name();
+
+  status_erase();
+  term.command_line[0] = '\0';
+  status_show();
+  door_apply_event();
+  door_newline();
+  if (door_info.drop_kind == DropFileKind::pcboard_old) door_limit_from_logon();
+  return open_result::ok;
+}
+
+// Stores the date and time the door started, and the clock's current time with them.
+void record_call_start() {
+  door_date_string(door_info.call_date);
+  door_time_string(call_clock.clock_now);
+  door_time_string(door_info.start_time);
+}
+
+// The PCBOARD.SYS reader is still to come: such a drop file reads as holding no caller.
+int read_pcboard_sys(const char*, int) { return open_result::cannot_read; }
+
+// The file buffer stays: it is taken once for the whole run.
 void door_open_reset() {}
+
+// A few words on a door_open result code.
+const char* door_open_error_text(int code) {
+  switch (code) {
+    case open_result::ok:
+      return "the call is set up";
+    case open_result::cannot_open:
+      return "the drop file cannot be opened";
+    case open_result::cannot_read:
+      return "the drop file cannot be read or holds no caller";
+    case open_result::unknown_name:
+      return "no drop file (PCBOARD.SYS, CALLINFO.BBS, DORINFOn.DEF, DOOR.SYS or GENERIC.SYS) "
+             "named";
+    case open_result::bad_port_argument:
+      return "the port argument is malformed (PORT:base:irq or PORT:F:port, IRQ 0 to 7)";
+    case open_result::no_fossil:
+      return "no FOSSIL driver answers on the port asked for";
+    case open_result::no_memory:
+      return "not enough memory";
+    default:
+      return "door start-up failed";
+  }
+}

@@ -1,4 +1,11 @@
 // Door start-up: from the command line and the drop file to a running call.
+//
+// door_open, in order: light grey on black for the local screen; the drop file's kind from
+// the names in its path (PCBOARD, CALLINFO.BBS, DORINFO, DOOR.SYS, GENERIC.SYS, the first
+// found decides); its reader; a local call when the connection speed holds an L, else the
+// port argument; the file buffer; the date and time of the call; the communications side
+// with its handlers; for GENERIC.SYS the caller's name; the status rows; the BBS event.
+// Every failure comes before the handlers are installed.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +13,9 @@
 // Result codes of door start-up.
 namespace open_result {
 inline constexpr int ok = 0;
-inline constexpr int cannot_open = 1;      // the drop file cannot be opened
-inline constexpr int cannot_read = 2;      // cannot be read, or holds no caller
-inline constexpr int unknown_name = 3;     // no known drop-file name in the path
+inline constexpr int cannot_open = 1;   // the drop file cannot be opened
+inline constexpr int cannot_read = 2;   // cannot be read, or holds no caller
+inline constexpr int unknown_name = 3;  // no known drop-file name in the path (or no path)
 inline constexpr int bad_port_argument = 7;
 inline constexpr int no_fossil = 8;
 inline constexpr int no_memory = 9;
@@ -27,3 +34,5 @@ int read_text_drop_file(const char* path);
 int read_pcboard_sys(const char* path, int length);
 // Back to the state at program start (the file buffer is kept: it is never freed).
 void door_open_reset();
+// Why door_open failed, in a few words, for the program's one line on standard error.
+const char* door_open_error_text(int code);

@@ -101,9 +101,12 @@ class Console::Terminal {
     std::string reason;
   };
 
-  // Opens the terminal device at `path` and starts curses on it, in raw mode; null and
-  // `failure` filled in when it cannot.
+  // Opens the terminal device at `path`; null and `failure` filled in when it cannot.
+  // Nothing is sent to it and its modes are left alone until `start`.
   static std::unique_ptr<Terminal> open(const std::string& path, Failure& failure);
+  // Starts curses on it, in raw mode; false and `failure` filled in when it cannot.
+  bool start(Failure& failure);
+  bool started() const { return screen_ != nullptr; }
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -160,15 +163,19 @@ std::unique_ptr<Console::Terminal> Console::Terminal::open(const std::string& pa
     return nullptr;
   }
 
+  return t;
+}
+
+bool Console::Terminal::start(Failure& failure) {
   use_utf8_locale();
   const char* term = std::getenv("TERM");
-  if (term != nullptr && *term != '\0') t->screen_ = newterm(term, t->out_, t->out_);
-  if (t->screen_ == nullptr) t->screen_ = newterm(fallback_term, t->out_, t->out_);
-  if (t->screen_ == nullptr) {
+  if (term != nullptr && *term != '\0') screen_ = newterm(term, out_, out_);
+  if (screen_ == nullptr) screen_ = newterm(fallback_term, out_, out_);
+  if (screen_ == nullptr) {
     failure = {false, "no terminal description for TERM, nor for xterm"};
-    return nullptr;
+    return false;
   }
-  set_term(t->screen_);
+  set_term(screen_);
 
   // Curses only draws: it never reads (typeahead -1 keeps it from even peeking).
   typeahead(-1);
@@ -182,27 +189,27 @@ std::unique_ptr<Console::Terminal> Console::Terminal::open(const std::string& pa
   // Raw input as the decoder wants it: 8-bit bytes, no echo, no line editing, no
   // signals from ^C ^\ ^Z, no flow control from ^S ^Q, CR not turned into LF.
   termios modes{};
-  tcgetattr(t->out_fd_, &modes);
+  tcgetattr(out_fd_, &modes);
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON | IXOFF);
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
-  tcsetattr(t->out_fd_, TCSADRAIN, &modes);
+  tcsetattr(out_fd_, TCSADRAIN, &modes);
   def_prog_mode();  // what curses puts back after a release
 
-  t->set_up_colours();
-  for (std::size_t b = 0; b < t->glyphs_.size(); ++b) {
+  set_up_colours();
+  for (std::size_t b = 0; b < glyphs_.size(); ++b) {
     const auto glyph = static_cast<wchar_t>(pc::cp437::to_unicode(static_cast<std::uint8_t>(b)));
     // A glyph the locale would not draw one column wide would shift the row.
-    t->glyphs_[b] = wcwidth(glyph) == 1 ? glyph : L'?';
+    glyphs_[b] = wcwidth(glyph) == 1 ? glyph : L'?';
   }
   // Leaving: attributes off, the cursor shown, the alternate screen left.
-  t->reset_ = capability("sgr0") + capability("cnorm") + capability("rmcup");
-  getmaxyx(stdscr, t->rows_, t->columns_);
-  t->arm_restore();
-  return t;
+  reset_ = capability("sgr0") + capability("cnorm") + capability("rmcup");
+  getmaxyx(stdscr, rows_, columns_);
+  arm_restore();
+  return true;
 }
 
 Console::Terminal::~Terminal() {
@@ -289,7 +296,23 @@ bool Console::Terminal::follow_size() {
 }
 
 Console::Console(pc::Machine& machine, std::unique_ptr<Terminal> terminal)
-    : machine_(machine), terminal_(std::move(terminal)), bells_rung_(machine.screen().bells()) {}
+    : machine_(machine),
+      terminal_(std::move(terminal)),
+      bells_rung_(machine.screen().bells()),
+      untouched_generation_(machine.screen().generation()) {}
+
+bool Console::ready() {
+  if (terminal_->started()) return true;
+  if (failed_ || machine_.screen().generation() == untouched_generation_) return false;
+  Terminal::Failure failure;
+  if (!terminal_->start(failure)) {
+    failed_ = true;
+    std::fprintf(stderr, "ompair: no sysop console (%s); the screen is not shown\n",
+                 failure.reason.c_str());
+    return false;
+  }
+  return true;
+}
 
 Console::~Console() = default;
 
@@ -327,9 +350,9 @@ bool Console::move_keys() {
 }
 
 bool Console::pump() {
-  if (released_) return false;
+  if (released_ || !ready()) return false;
   const auto now = machine_.clock().now();
-  if (!input_closed_) read_input(now);
+  if (!input_closed_ && !machine_.descriptors_quiet()) read_input(now);
   decoder_.expire(now, decoded_);
   const bool moved = move_keys();
   if (machine_.screen().generation() != shown_generation_ &&
@@ -340,7 +363,7 @@ bool Console::pump() {
 }
 
 void Console::descriptors(std::vector<pc::HostDescriptor>& out) const {
-  if (released_ || input_closed_) return;
+  if (released_ || input_closed_ || !terminal_->started()) return;
   out.push_back(pc::HostDescriptor{terminal_->input_fd(), true, false});
 }
 
@@ -350,12 +373,12 @@ std::optional<std::chrono::nanoseconds> Console::next_event() const {
 }
 
 void Console::before_wait() {
-  if (released_) return;
+  if (released_ || !ready()) return;
   if (!shown_valid_ || machine_.screen().generation() != shown_generation_) render(false);
 }
 
 void Console::release_terminal() {
-  if (released_) return;
+  if (released_ || !terminal_->started()) return;
   endwin();
   terminal_->give_back_modes();
   terminal_restore::disarm();

@@ -22,6 +22,9 @@
 // Ctrl-Break: a terminal has no Break key. SIGINT and SIGTERM reach the machine as
 // Ctrl-Break through host/signals; a ^C typed here is the key 2E03h, as on the PC.
 //
+// Nothing is sent to the terminal, and its modes are left alone, until the screen first
+// changes: a door that ends before it shows anything leaves the terminal as it was.
+//
 // A program run from the door (the sysop's shell) gets the terminal in its original
 // modes (release_terminal) and hands it back (reclaim_terminal: raw again, the whole
 // screen drawn anew). On every way out the terminal is put back (terminal_restore.h).
@@ -102,6 +105,9 @@ class Console final : public pc::HostEndpoint {
 
  private:
   // Reads what the terminal has sent, without blocking, into the decoder.
+  // Starts the terminal the first time the screen has something to show; until then the
+  // sysop's terminal is left exactly as it was (a door that fails to start draws nothing).
+  bool ready();
   void read_input(pc::Nanoseconds now);
   // Moves decoded keys to the type-ahead and from it into the KeyBuffer while it has
   // room; true when any reached the KeyBuffer.
@@ -123,6 +129,8 @@ class Console final : public pc::HostEndpoint {
   pc::Nanoseconds last_render_{};
   bool released_ = false;
   bool input_closed_ = false;  // the terminal hung up: nothing more to read
+  std::uint64_t untouched_generation_ = 0;  // the screen's generation when the console opened
+  bool failed_ = false;  // curses could not start on the terminal
 };
 
 // Opens the console `setting` names (OMPAIR_CONSOLE's value; null when unset). Nothing

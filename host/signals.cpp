@@ -66,8 +66,11 @@ SignalEndpoint::~SignalEndpoint() {
 }
 
 bool SignalEndpoint::pump() {
+  // A signal always wakes the idle wait through the pipe; after a quiet wake there is
+  // nothing to drain, and the flags below are still looked at.
   std::array<char, 64> drain{};
-  while (wake_pipe[0] >= 0 && read(wake_pipe[0], drain.data(), drain.size()) > 0) {
+  while (!machine_.descriptors_quiet() && wake_pipe[0] >= 0 &&
+         read(wake_pipe[0], drain.data(), drain.size()) > 0) {
   }
   bool progress = false;
   while (breaks_pending > 0) {

@@ -126,6 +126,7 @@ void Machine::boundary(bool waiting) {
     last_pump_ = now;
     pump_host();
   }
+  descriptors_quiet_ = false;
   pit_.advance(now);
   deliver_interrupts();
 }
@@ -170,7 +171,9 @@ void Machine::wait_until(std::chrono::nanoseconds deadline) {
   descriptors_.clear();
   for (const HostEndpoint* endpoint : endpoints_) endpoint->descriptors(descriptors_);
   ++stats_.idle_waits;
-  if (clock_.wait_until(deadline, descriptors_)) ++stats_.woken_by_host;
+  const bool woken = clock_.wait_until(deadline, descriptors_);
+  if (woken) ++stats_.woken_by_host;
+  descriptors_quiet_ = !woken && !descriptors_.empty();
 }
 
 void Machine::bios_timer_tick(Regs&) {

@@ -116,6 +116,10 @@ class Machine {
   std::uint32_t bios_ticks() const { return bios_ticks_; }
   bool midnight_passed() const { return midnight_flag_; }
   const MachineStats& stats() const { return stats_; }
+  // True while the host is pumped right after an idle wait that ran to its deadline: no
+  // descriptor was ready, so an endpoint may skip reading them (a read costs a system
+  // call, and an idle door wakes 18.2 times a second).
+  bool descriptors_quiet() const { return descriptors_quiet_; }
 
   // Every entry point runs this: pump the host when due, raise due ticks, deliver IRQs.
   void boundary(bool waiting = false);
@@ -147,6 +151,7 @@ class Machine {
   int hardware_depth_ = 0;  // hardware interrupt handlers running now
   bool delivering_ = false;
   int empty_polls_ = 0;
+  bool descriptors_quiet_ = false;
   std::chrono::nanoseconds last_pump_{};
   std::uint32_t bios_ticks_ = 0;
   bool midnight_flag_ = false;

@@ -16,11 +16,17 @@ struct TerminalState {
   std::uint16_t remote_nul_pending = 0;  // a NUL came from the caller, its companion awaited
   // The line read by door_get_command; starts out as the GENERIC.SYS name prompt.
   char command_line[128] = "Please enter first and last name (MAX 25) -> ";
-  char command_word[128] = "";       // the word last returned by door_next_param
-  std::uint16_t word_scan_active = 0;
+  char command_word[128] = "";          // the word last returned by door_next_param
+  std::uint16_t word_scan_active = 0;   // door_next_param goes on after its last word
+  std::uint8_t word_scan_position = 0;  // where in command_line the next word is looked for
 };
 extern TerminalState term;
 void terminal_reset();
+
+// Values of `key_source`.
+inline constexpr std::uint8_t key_source_none = 0;
+inline constexpr std::uint8_t key_source_local = 1;
+inline constexpr std::uint8_t key_source_caller = 2;
 
 // Number of colours in the colour table: 0-15 the PC colours on black, 16 black on light
 // grey, 17 red on light grey.

@@ -1,0 +1,108 @@
+// The non-blocking key poll: the local keyboard through the BIOS keyboard service, sysop
+// keys acted on first, then one byte from the caller's receive queue.
+//   INT 16h 01h key waiting?  -> ZF set when none
+//   INT 16h 00h read key      -> AH scan code, AL character code (0 for an extended key)
+#include "clock/call_clock.h"
+#include "door/door_info.h"
+#include "platform/pc.h"
+#include "serial/comm.h"
+#include "sysop/status.h"
+#include "sysop/sysop_keys.h"
+#include "term/control_bytes.h"
+#include "term/terminal.h"
+
+namespace {
+
+constexpr std::uint8_t keyboard_interrupt = 0x16;
+constexpr std::uint8_t keyboard_read = 0x00;
+constexpr std::uint8_t keyboard_check = 0x01;
+
+// The code of a key with no character: its scan code in the high byte.
+std::uint16_t extended_code(std::uint8_t scan) { return static_cast<std::uint16_t>(scan << 8); }
+
+// A key at the local keyboard means the caller's side is not idle: the inactivity count
+// starts again. The tick handler counts it, so it changes only with interrupts disabled.
+void restart_inactivity() {
+  pc::disable_interrupts();
+  call_clock.idle_seconds = 0;
+  call_clock.idle_minutes = 0;
+  pc::enable_interrupts();
+}
+
+// INT 16h 01h: whether a key is waiting.
+bool key_waiting() {
+  pc::Regs regs;
+  regs.set_ah(keyboard_check);
+  pc::int86(keyboard_interrupt, regs);
+  return !regs.zero();
+}
+
+// INT 16h 00h: the next key, removed from the buffer.
+pc::Regs read_key() {
+  pc::Regs regs;
+  regs.set_ah(keyboard_read);
+  pc::int86(keyboard_interrupt, regs);
+  return regs;
+}
+
+}  // namespace
+
+// One key, or 0: the time check and the status redraw first, then the local keyboard,
+// then the caller.
+std::uint16_t door_inkey() {
+  door_check_time();
+  if (status_rows.status_redraw_pending != 0) status_show();
+  term.key_source = key_source_none;
+  if (poll_local_key()) {
+    term.key_source = key_source_local;
+    return term.last_local_key;
+  }
+  return poll_remote_key();
+}
+
+// Reads a waiting local key into last_local_key; an extended key goes to the sysop keys
+// first, and one they take is not reported.
+bool poll_local_key() {
+  term.extended_key = 0;
+  term.local_extended = 0;
+  if (!key_waiting()) return false;
+  const pc::Regs key = read_key();
+  bool reported = true;
+  if (key.al() != 0) {
+    term.last_local_key = key.al();
+  } else {
+    const std::uint16_t code = extended_code(key.ah());
+    term.extended_key = code;
+    term.local_extended = 1;
+    if (sysop_key(code) != 0) {
+      term.extended_key = 0;
+      term.local_extended = 0;
+      term.last_local_key = 0;
+      term.key_source = key_source_local;
+      reported = false;
+    } else {
+      term.last_local_key = code;
+    }
+  }
+  restart_inactivity();
+  return reported;
+}
+
+// One byte from the caller, or 0. A NUL starts an extended key: its companion byte (the
+// scan code) becomes extended_key and is reported as Enter; a 0Eh between them is dropped.
+std::uint16_t poll_remote_key() {
+  if (door_comm_waiting() == 0) return 0;
+  term.key_source = key_source_caller;
+  const std::uint8_t byte = door_comm_getc();
+  if (term.remote_nul_pending == 1) {
+    if (byte == control::shift_out) return 0;
+    term.extended_key = extended_code(byte);
+    term.remote_nul_pending = 0;
+    return control::carriage_return;
+  }
+  if (byte == control::nul) {
+    term.remote_nul_pending = 1;
+    return 0;
+  }
+  return byte;
+}
