@@ -10,87 +10,22 @@
 #include <vterm.h>
 
 #include <array>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/tmux.h"
 
 namespace {
 
-constexpr int pane_rows = 25;
-constexpr int pane_columns = 80;
-constexpr auto condition_deadline = std::chrono::seconds{10};
-constexpr auto poll_interval = std::chrono::milliseconds{20};
-
-// `text` as one word for the shell.
-std::string shell_quote(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-// Runs a shell command and returns its standard output.
-std::string run(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer{};
-  std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    output.append(buffer.data(), n);
-  pclose(pipe);
-  return output;
-}
-
-// Polls `condition` until it holds or the deadline passes; true when it held.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + condition_deadline;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(poll_interval);
-  }
-  return condition();
-}
-
-// One tmux server with one session "demo" of 80x25 and no status line; killed at the end.
-class Tmux {
- public:
-  explicit Tmux(const std::string& name)
-      : base_("env -u TMUX tmux -u -L " + name + " -f /dev/null") {}
-  ~Tmux() { run(base_ + " kill-server 2>/dev/null"); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  void start(const std::string& shell_command) {
-    run(base_ + " start-server \\; set-option -g status off \\; new-session -d -x " +
-        std::to_string(pane_columns) + " -y " + std::to_string(pane_rows) + " -s demo " +
-        shell_quote(shell_command));
-  }
-  std::string capture(bool with_colours = false) {
-    return run(base_ + " capture-pane -p " + (with_colours ? "-e " : "") + "-t demo");
-  }
-  void send_keys(const std::string& keys) { run(base_ + " send-keys -t demo " + keys); }
-  bool shows(const std::string& text) {
-    return eventually([&] { return capture().find(text) != std::string::npos; });
-  }
-
- private:
-  std::string base_;
-};
+using testing_support::pane_columns;
+using testing_support::pane_rows;
+using testing_support::TempDir;
+using testing_support::Tmux;
 
 // A cell as the pane shows it, colours as ANSI numbers: bold on colours 0-7 read as the
 // bright colours 8-15 (how a terminal of 8 colours shows intensity), the terminal's
@@ -161,25 +96,6 @@ bool has_word(const std::vector<std::string>& words, const std::string& word) {
   return false;
 }
 
-// A directory of its own for what the pane's shell writes.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ompair-console-XXXXXX");
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // A tmux server name of this process and test alone.
 std::string server_name() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -241,7 +157,7 @@ constexpr std::array<ExpectedCell, 16> expected_cells = {{
 static_assert(expected_cells.size() == 16);
 
 TEST_P(ConsoleScreen, ShowsTheTextScreenAndReadsKeys) {
-  TempDir dir;
+  TempDir dir("ompair-console");
   Tmux tmux(server_name());
   const std::string modes = dir.path() + "/modes";
   tmux.start(pane_command(std::string("TERM=") + GetParam(), modes));
@@ -295,7 +211,7 @@ struct WayOut {
 class ConsoleWayOut : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(ConsoleWayOut, RestoresTheTerminal) {
-  TempDir dir;
+  TempDir dir("ompair-console");
   Tmux tmux(server_name());
   const std::string modes = dir.path() + "/modes";
   tmux.start(pane_command(GetParam().environment, modes));
@@ -318,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Exits, ConsoleWayOut,
 // ---- A program run from the door gets a cooked terminal and gives it back ----
 
 TEST(ConsoleChildProgram, GetsTheTerminalCookedAndTheScreenIsRedrawnAfter) {
-  TempDir dir;
+  TempDir dir("ompair-console");
   Tmux tmux(server_name());
   const std::string modes = dir.path() + "/modes";
   const std::string child_modes = dir.path() + "/child-modes";

@@ -1,0 +1,82 @@
+#include "tests/support/tmux.h"
+
+#include <stdlib.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+namespace testing_support {
+
+namespace {
+constexpr auto poll_interval = std::chrono::milliseconds{20};
+constexpr const char* session = "pane";
+}  // namespace
+
+std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+std::string run(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> buffer{};
+  std::size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), n);
+  pclose(pipe);
+  return output;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < until) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(poll_interval);
+  }
+  return condition();
+}
+
+Tmux::Tmux(const std::string& name) : base_("env -u TMUX tmux -u -L " + name + " -f /dev/null") {}
+
+Tmux::~Tmux() { run(base_ + " kill-server 2>/dev/null"); }
+
+void Tmux::start(const std::string& shell_command) {
+  run(base_ + " start-server \\; set-option -g status off \\; new-session -d -x " +
+      std::to_string(pane_columns) + " -y " + std::to_string(pane_rows) + " -s " + session + " " +
+      shell_quote(shell_command));
+}
+
+std::string Tmux::capture(bool with_colours) {
+  return run(base_ + " capture-pane -p " + (with_colours ? "-e " : "") + "-t " + session);
+}
+
+void Tmux::send_keys(const std::string& keys) {
+  run(base_ + " send-keys -t " + session + " " + keys);
+}
+
+bool Tmux::shows(const std::string& text) {
+  return eventually([&] { return capture().find(text) != std::string::npos; });
+}
+
+TempDir::TempDir(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,211 @@
+// The program entry: start-up in its order, its failures (exit status 1, nothing drawn,
+// one line on standard error), the daily count from the player's record, and the way out
+// through the quit path with exit status 0, also when the call ends at a prompt.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "clock/call_clock.h"
+#include "door/door_info.h"
+#include "door/door_open.h"
+#include "door/text.h"
+#include "game/game_state.h"
+#include "game/player_file.h"
+#include "platform/pc.h"
+#include "term/terminal.h"
+#include "tests/support/door_harness.h"
+#include "tests/support/screen_text.h"
+#include "tests/unit/game/game_call.h"
+
+namespace {
+
+using game_testing::run_program;
+using game_testing::ScreenHistory;
+using game_testing::shows;
+
+// The vectors the door takes over while a call runs: timer tick, BIOS video, DOS, Ctrl-C.
+constexpr std::array<std::uint8_t, 4> hooked_vectors = {0x08, 0x10, 0x21, 0x23};
+static_assert(hooked_vectors.size() == 4);
+
+std::array<pc::InterruptVector, 4> vectors_now() {
+  std::array<pc::InterruptVector, 4> now{};
+  for (std::size_t i = 0; i < hooked_vectors.size(); ++i)
+    now[i] = pc::get_vector(hooked_vectors[i]);
+  return now;
+}
+
+class ProgramEntry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_reset();
+    h.keyboard.patience = std::chrono::seconds{30};
+  }
+  testing_support::DoorHarness h;
+  ScreenHistory history{h};
+};
+
+// ---- Start-up failures ----
+
+struct StartFailure {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* drop_file;  // GENERIC.SYS written into the folder, or null for none
+  int code;               // what door_open returned
+};
+
+class StartUpFails : public ProgramEntry, public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(StartUpFails, EndsWithStatusOneAndDrawsNothing) {
+  const StartFailure& failure = GetParam();
+  if (failure.drop_file != nullptr) h.write_file("GENERIC.SYS", failure.drop_file);
+  const auto before = vectors_now();
+
+  ::testing::internal::CaptureStderr();
+  const std::optional<int> status = run_program(failure.arguments);
+  const std::string error = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(testing_support::screen_text(h.screen()),
+            testing_support::screen_text(pc::TextScreen{}));
+  EXPECT_EQ(h.screen().cursor_row(), 0);
+  EXPECT_EQ(h.screen().cursor_column(), 0);
+  EXPECT_TRUE(history.shots().empty());
+  EXPECT_EQ(vectors_now(), before) << "a handler stayed installed";
+  EXPECT_EQ(term.ansi_mode, 1) << "ANSI is switched on whatever door_open returned";
+  EXPECT_EQ(error, std::string("ompair: cannot start the door: ") +
+                       door_open_error_text(failure.code) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpFails,
+    ::testing::Values(
+        StartFailure{"NoArgument", {}, nullptr, open_result::unknown_name},
+        StartFailure{"UnknownName", {"CALLER.TXT"}, nullptr, open_result::unknown_name},
+        StartFailure{"MissingDropFile", {"GENERIC.SYS"}, nullptr, open_result::cannot_open},
+        StartFailure{"EmptyDropFile", {"GENERIC.SYS"}, "", open_result::cannot_read}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---- A whole local call ----
+
+TEST_F(ProgramEntry, LocalCallShowsTitleThenMenuAndQuitsWithStatusZero) {
+  h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
+  const auto before = vectors_now();
+  h.keyboard.type("john doe\r");  // the name GENERIC.SYS leaves to the door to ask
+  h.keyboard.type("\r");          // the title's Enter
+  h.keyboard.type("q\r");
+
+  EXPECT_EQ(run_program({"GENERIC.SYS"}), 0);
+
+  EXPECT_STREQ(door_info.user_name, "JOHN DOE");
+  EXPECT_EQ(call_clock.warn_minutes, 1);
+  EXPECT_EQ(call_clock.timeout_minutes, 3);
+  EXPECT_EQ(door_info.exit_colour, 7);
+  EXPECT_EQ(door_info.offhook_on_carrier_loss, 1);
+  EXPECT_EQ(term.ansi_mode, 1);
+  // Cleared: at start-up, for the title, for the menu, on the way out.
+  const auto& shots = history.shots();
+  ASSERT_EQ(shots.size(), 4u);
+  EXPECT_TRUE(shows(shots[2].screen, "Ombrel - Pairquest"));
+  EXPECT_TRUE(shows(shots[3].screen, "Ombrel Pairquest Main Menu"));
+  EXPECT_FALSE(shows(shots[3].screen, "Ombrel - Pairquest"));
+  // The way out: a clear screen and six line ends, then every vector given back.
+  EXPECT_EQ(testing_support::screen_text(h.screen(), 1, 23),
+            testing_support::screen_text(pc::TextScreen{}, 1, 23));
+  EXPECT_EQ(h.screen().cursor_row(), 6);
+  EXPECT_EQ(h.screen().cursor_column(), 0);
+  EXPECT_EQ(vectors_now(), before);
+}
+
+// ---- The call ends while the door waits at a prompt ----
+
+struct EndAtPrompt {
+  const char* name;
+  const char* keys;  // typed before the line drops
+  bool menu_was_drawn;
+};
+
+class CallEndsAtPrompt : public ProgramEntry, public ::testing::WithParamInterface<EndAtPrompt> {};
+
+TEST_P(CallEndsAtPrompt, QuitPathRunsWithStatusZero) {
+  h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
+  const auto before = vectors_now();
+  game_testing::CarrierDropsWhenIdle line(h);
+  h.keyboard.type(GetParam().keys);
+
+  EXPECT_EQ(run_program({"GENERIC.SYS"}), 0);
+
+  // Once the call must end the screen is no longer cleared: what was last drawn stays.
+  EXPECT_EQ(shows(h.screen(), "Ombrel Pairquest Main Menu"), GetParam().menu_was_drawn);
+  EXPECT_EQ(shows(h.screen(), "Ombrel - Pairquest"), !GetParam().menu_was_drawn);
+  EXPECT_EQ(vectors_now(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CallEndsAtPrompt,
+                         ::testing::Values(EndAtPrompt{"AtTheTitle", "john doe\r", false},
+                                           EndAtPrompt{"AtTheMenu", "john doe\r\r", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Today's count of games from the player's record ----
+
+// OmPair.USR as the game keeps it: a header record, then the caller's.
+std::string player_file_bytes(const char* name, const char* date, std::int16_t games) {
+  auto record = [](const char* record_name, const char* record_date, std::int16_t record_games) {
+    std::string bytes(41, '\0');
+    std::memcpy(bytes.data() + 4, record_name, std::strlen(record_name));
+    std::memcpy(bytes.data() + 30, record_date, std::strlen(record_date));
+    bytes[39] = static_cast<char>(record_games & 0xFF);
+    bytes[40] = static_cast<char>((record_games >> 8) & 0xFF);
+    return bytes;
+  };
+  return record("OmPair player file header", "", 0) + record(name, date, games);
+}
+
+struct DailyCount {
+  const char* name;
+  const char* record_date;  // the harness's day is 12/22/26
+  std::int16_t record_games;
+  bool refused;  // the first P of the call
+  std::int16_t games_today;
+};
+
+class DailyCountFromRecord : public ProgramEntry,
+                             public ::testing::WithParamInterface<DailyCount> {};
+
+TEST_P(DailyCountFromRecord, DecidesTheFirstRequestToPlay) {
+  const DailyCount& count = GetParam();
+  h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
+  h.write_file("OmPair.CNF", "\r\n\r\n3\r\n");
+  h.write_file("OmPair.USR", player_file_bytes("JOHN DOE", count.record_date, count.record_games));
+  // The same, in memory, for as long as the loaders leave it to the test.
+  game_state.games_per_day = 3;
+  copy_text(player_file.record.name, "JOHN DOE");
+  copy_text(player_file.record.last_game_date, count.record_date);
+  player_file.record.games_that_day = count.record_games;
+  h.keyboard.type("john doe\r\rp\r");
+
+  EXPECT_EQ(run_program({"GENERIC.SYS"}), std::nullopt) << "waits at the menu again";
+
+  bool refused = false;
+  bool started = false;
+  for (const auto& shot : history.shots()) {
+    refused = refused || shows(shot.screen, "Thats All Try Again Tommorrow");
+    started = started || shows(shot.screen, "Selecting Word, Please Wait");
+  }
+  EXPECT_EQ(refused, count.refused);
+  EXPECT_EQ(started, !count.refused);
+  EXPECT_EQ(game_state.games_today, count.games_today);
+  if (std::strcmp(count.record_date, "12/22/26") != 0) {
+    EXPECT_EQ(player_file.record.games_that_day, 0) << "a record of another day starts afresh";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DailyCountFromRecord,
+    ::testing::Values(DailyCount{"TodayWithTheDayUsedUp", "12/22/26", 3, true, 4},
+                      DailyCount{"AnotherDayWithAnyCount", "12/21/26", 3, false, 1},
+                      DailyCount{"NeverPlayed", "00:00:00", 0, false, 1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
