@@ -72,3 +72,23 @@ TEST(LocalCall, NameTitleMenuHelpAndQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A door that cannot start touches nothing of the sysop's terminal: whatever the pane
+// showed before stays, the reason is one line on standard error, and the status is 1.
+TEST(LocalCall, FailedStartLeavesTheTerminalAsItWas) {
+  TempDir dir("ompair-failed-start");
+  ASSERT_FALSE(dir.path().empty());
+  Tmux tmux("ompair-failed-start-" + std::to_string(getpid()));
+  tmux.start("ulimit -c 0; cd " + shell_quote(dir.path()) +
+             " && echo 'the sysop was here'; " + shell_quote(OMPAIR_PROGRAM) +
+             " MISSING/GENERIC.SYS; echo EXIT=$?; exec cat");
+  ASSERT_TRUE(tmux.shows("EXIT=")) << tmux.capture();
+  const std::string screen = tmux.capture();
+  EXPECT_EQ(screen.rfind("the sysop was here\n", 0), 0u) << screen;
+  EXPECT_NE(screen.find("\nompair: cannot start the door: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\nEXIT=1\n"), std::string::npos) << screen;
+}
+
+}  // namespace
