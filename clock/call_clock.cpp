@@ -11,9 +11,6 @@ CallClock call_clock;
 void call_clock_reset() { call_clock = CallClock{}; }
 
 namespace {
-constexpr std::uint8_t dos_vector = 0x21;
-constexpr std::uint8_t dos_get_date = 0x2A;
-constexpr std::uint8_t dos_get_time = 0x2C;
 
 // Two decimal digits of a text, as a number (what is not a digit counts as 0).
 int two_digits(const char* text) {
@@ -44,16 +41,16 @@ void door_limit_from_logon() {}
 
 void door_time_string(char* buffer) {
   pc::Regs regs;
-  regs.set_ah(dos_get_time);
-  pc::int86(dos_vector, regs);
+  regs.set_ah(pc::dos_fn::get_time);
+  pc::int86(pc::vec::dos, regs);
   std::snprintf(buffer, 9, "%02u:%02u:%02u", unsigned{regs.ch()} % 100u, unsigned{regs.cl()} % 100u,
                 unsigned{regs.dh()} % 100u);
 }
 
 void door_date_string(char* buffer) {
   pc::Regs regs;
-  regs.set_ah(dos_get_date);
-  pc::int86(dos_vector, regs);
+  regs.set_ah(pc::dos_fn::get_date);
+  pc::int86(pc::vec::dos, regs);
   const int year = regs.cx >= 2000 ? regs.cx - 2000 : regs.cx - 1900;
   std::snprintf(buffer, 9, "%02u/%02u/%02u", unsigned{regs.dh()} % 100u, unsigned{regs.dl()} % 100u,
                 static_cast<unsigned>(year) % 100u);

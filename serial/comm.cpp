@@ -12,17 +12,15 @@ void comm_reset() { serial_port = SerialPort{}; }
 
 namespace {
 
-constexpr std::uint8_t timer_vector = 0x08;
-constexpr std::uint8_t video_vector = 0x10;
-constexpr std::uint8_t dos_vector = 0x21;
-constexpr std::uint8_t break_vector = 0x23;
-constexpr std::uint8_t dos_set_vector = 0x25;
-constexpr std::uint8_t dos_get_vector = 0x35;
+constexpr std::uint8_t timer_vector = pc::vec::timer;
+constexpr std::uint8_t video_vector = pc::vec::video;
+constexpr std::uint8_t dos_vector = pc::vec::dos;
+constexpr std::uint8_t break_vector = pc::vec::ctrl_c;
 
 // DOS function 35h: the handler now in the vector.
 pc::InterruptVector dos_get(std::uint8_t number) {
   pc::Regs regs;
-  regs.set_ah(dos_get_vector);
+  regs.set_ah(pc::dos_fn::get_vector);
   regs.set_al(number);
   pc::int86(dos_vector, regs);
   return regs.vector;
@@ -31,7 +29,7 @@ pc::InterruptVector dos_get(std::uint8_t number) {
 // DOS function 25h: puts a handler in the vector.
 void dos_set(std::uint8_t number, pc::InterruptVector handler) {
   pc::Regs regs;
-  regs.set_ah(dos_set_vector);
+  regs.set_ah(pc::dos_fn::set_vector);
   regs.set_al(number);
   regs.vector = handler;
   pc::int86(dos_vector, regs);
