@@ -9,6 +9,7 @@
 
 #include "clock/call_clock.h"
 #include "door/door_info.h"
+#include "door/pcboard_sys.h"
 #include "door/text.h"
 #include "door/text_drop_file.h"
 #include "serial/comm.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int light_grey_on_black = 0x07;
 constexpr int name_prompt_length = 45;  // "Please enter first and last name (MAX 25) -> "
-constexpr int pcboard_sys_length = 160;
+constexpr int pcboard_sys_length = static_cast<int>(pcboard_image_size);
 
 // The names that tell the drop file's kind, searched for in this order anywhere in the
 // upper-cased path: the first found decides.
@@ -125,11 +126,8 @@ void record_call_start() {
   door_time_string(door_info.start_time);
 }
 
-// The PCBOARD.SYS reader is still to come: such a drop file reads as holding no caller.
-int read_pcboard_sys(const char*, int) { return open_result::cannot_read; }
-
-// The file buffer stays: it is taken once for the whole run.
-void door_open_reset() {}
+// Forgets the readers' state; the file buffer stays, as it is taken once for the whole run.
+void door_open_reset() { pcboard_sys_reset(); }
 
 // A few words on a door_open result code.
 const char* door_open_error_text(int code) {

@@ -30,7 +30,9 @@ int door_open(const char* path, const char* second, const char* third);
 void record_call_start();
 // Reads the text drop file that drop_kind names; 0, 1, 2 or 9 as door_open passes on.
 int read_text_drop_file(const char* path);
-// Reads PCBOARD.SYS (the reader comes with the PCBOARD.SYS support).
+// Reads PCBOARD.SYS's first `length` (160) bytes and keeps the file open, sharing denied,
+// until door exit writes it back; 0, or 1 (cannot be opened), 2 (cannot be read, no
+// caller, no first name) or 9 (a length the image cannot hold).
 int read_pcboard_sys(const char* path, int length);
 // Back to the state at program start (the file buffer is kept: it is never freed).
 void door_open_reset();

@@ -4,6 +4,7 @@
 #include "door/door_info.h"
 #include "door/door_open.h"
 #include "serial/comm.h"
+#include "serial/modem.h"
 #include "sysop/status.h"
 #include "term/local_screen.h"
 #include "term/prompts.h"
@@ -16,6 +17,7 @@ void door_library_reset() {
   local_screen_reset();
   prompts_reset();
   comm_reset();
+  modem_reset();
   call_clock_reset();
   status_reset();
 }

@@ -50,6 +50,9 @@ class LineCursor {
  public:
   explicit LineCursor(std::span<char> text) : text_(text) {}
 
+  // Whether a line stands under the cursor (false once the text is used up).
+  bool has_line() const { return position_ < text_.size(); }
+
   // The line under the cursor, without its line end.
   std::string_view line() const { return {text_.data() + position_, line_end() - position_}; }
   // Moves to the start of the next line (or stays at the end of the text).
@@ -232,7 +235,7 @@ void read_port_line(const LineStep& step, LineCursor& cursor) {
     if (step.kind == LineStepKind::port_then_speed) cursor.next();
     return;
   }
-  if (step.kind == LineStepKind::port_then_speed) {
+  if (step.kind == LineStepKind::port_then_speed && cursor.has_line()) {
     store_text(DoorField::connect_speed, cursor.line(), speed_line_limit);
     cursor.next();
   }
@@ -252,6 +255,8 @@ std::size_t apply_line_steps(std::span<char> text, std::span<const LineStep> ste
   const std::size_t line_ends = split_lines(text);
   LineCursor cursor(text);
   for (const LineStep& step : steps) {
+    // Past the text's last line nothing more is stored: the rest keep their defaults.
+    if (!cursor.has_line()) break;
     switch (step.kind) {
       case LineStepKind::text:
         store_text(step.field, cursor.line(), step.count);
@@ -309,10 +314,17 @@ std::span<const LineStep> line_steps_of(DropFileKind kind) {
   switch (kind) {
     case DropFileKind::generic:
       return generic_sys_steps();
-    // The DOOR.SYS, DORINFOn.DEF and CALLINFO.BBS line tables come with their support.
-    default:
-      return {};
+    case DropFileKind::door_sys:
+      return door_sys_steps();
+    case DropFileKind::dorinfo:
+      return dorinfo_steps();
+    case DropFileKind::callinfo:
+      return callinfo_steps();
+    case DropFileKind::pcboard:
+    case DropFileKind::pcboard_old:
+      break;
   }
+  return {};
 }
 
 // Reads the text drop file drop_kind names: its first 4095 bytes, through the format's line
@@ -336,7 +348,8 @@ int read_text_drop_file(const char* path) {
     length += got.value;
   }
   files.close(opened.value);
-  if (failed || length == 0) return open_result::cannot_read;
+  // A file that is nothing but its end-of-file mark holds no data either.
+  if (failed || length == 0 || buffer[0] == end_of_file) return open_result::cannot_read;
 
   door_info.display_on = 1;  // DOOR.SYS alone carries its own setting
   apply_line_steps(std::span<char>(buffer.get(), length), line_steps_of(door_info.drop_kind));

@@ -22,8 +22,9 @@
 //   port_only            port line setting port_number alone
 //   stop_at_line_ends n  the format ends here when the file has exactly n line ends
 // A flag or first-characters line holding more than its characters still ends at its line
-// end, and a step past the last line reads an empty line: nothing is read beyond the text
-// and no line is read from its middle.
+// end, so no line is read from its middle. The steps stop where the text ends: the fields
+// of lines a short file lacks keep their defaults (node two blanks, page length 23, the
+// local display on), and nothing is read beyond the text.
 //
 // The port line (COMn or COMn:) stores into port_number, the port steps' connect_speed
 // too. The fourth character is the port digit; a line without a digit there gives port 0
@@ -40,6 +41,8 @@
 
 // The most of a text drop file that is read.
 inline constexpr std::size_t text_drop_file_limit = 4095;
+// The count of a text step whose line is read whole (lines that are not kept).
+inline constexpr std::uint8_t whole_line = 255;
 
 enum class LineStepKind : std::uint8_t {
   text,
@@ -141,10 +144,13 @@ constexpr bool well_formed(std::span<const LineStep> steps) {
   return true;
 }
 
-// The steps of a text drop-file format, in line order.
+// The steps of a text drop-file format, in line order (none for PCBOARD.SYS).
 std::span<const LineStep> line_steps_of(DropFileKind kind);
-// The GENERIC.SYS lines.
+// The lines of each format.
 std::span<const LineStep> generic_sys_steps();
+std::span<const LineStep> door_sys_steps();
+std::span<const LineStep> dorinfo_steps();
+std::span<const LineStep> callinfo_steps();
 
 // Splits `text` into lines in place and walks them with `steps`, storing into door_info.
 // Returns the number of line ends the text held.

@@ -1,5 +1,8 @@
 #include "game/game_state.h"
 
+#include "game/banner.h"
+#include "game/board.h"
+#include "game/config.h"
 #include "game/player_file.h"
 
 GameState game_state;
@@ -9,5 +12,8 @@ void game_state_reset() { game_state = GameState{}; }
 
 void game_reset() {
   game_state_reset();
+  game_data_reset();
+  banner_reset();
+  board_reset();
   player_file_reset();
 }

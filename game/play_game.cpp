@@ -1,8 +1,12 @@
 #include "game/play_game.h"
 
+#include "game/banner.h"
+#include "game/board.h"
 #include "game/centring.h"
 #include "game/colours.h"
+#include "game/config.h"
 #include "game/game_state.h"
+#include "game/player_file.h"
 #include "platform/pc.h"
 #include "term/terminal.h"
 
@@ -27,7 +31,13 @@ void play_game() {
   door_color(colour::white);
   door_newline();
   write_centred("Selecting Word, Please Wait", 1);
-  // The board, the puzzle word and the turns come with the game itself. A game leaves no
-  // words of the menu line behind, so the menu is drawn anew after it.
+  shuffle_squares();
+  deal_items();
+  pick_puzzle_word();
+  build_banner();
+  draw_board();
+  play_turns();
+  save_player_record();
+  // A game leaves no words of the menu line behind, so the menu is drawn anew after it.
   term.command_line[0] = '\0';
 }

@@ -1,9 +1,12 @@
 // The player file OmPair.USR: one record per caller who ever played (score, date of the
-// last game, games started that day), shared by every node, and the score board built
-// from it.
+// last game, games started that day), shared by every node; the caller's record, held
+// for the whole run; the score board built from the file; and the game's one fatal error.
 //
-// So far the file itself is not read or written: the caller starts with an empty record
-// (no game on record), and the score board shows OmPair.SCR as it was last written.
+//   player_file.cpp   create_user_file, find_player_record, save_player_record
+//   player_record.h   the record's 41 bytes on disk and the header's marker
+//   user_file.h       the file's opens, reads, appends and locked writes
+//   score_board.cpp   compare_scores, show_score_board (through OmPair.SCR)
+//   fatal_error.cpp   fatal_file_error
 #pragma once
 
 #include <cstdint>
@@ -18,12 +21,22 @@ struct PlayerRecord {
 
 struct PlayerFile {
   PlayerRecord record{};         // the caller's, held for the whole run
-  std::int16_t player_slot = 0;  // 1-based position of the record in the file
+  std::int16_t player_slot = 0;  // 1-based position of the record in the file; 0: none
+  char error_text[81] = "";      // the message fatal_file_error shows
 };
 extern PlayerFile player_file;
 void player_file_reset();
 
+// Creates OmPair.USR with its header record when it is missing.
 void create_user_file();
+// Loads the caller's record, or appends a new one, and sets player_slot.
 void find_player_record();
+// Writes the caller's record back, with today's date and games_today.
 void save_player_record();
+// The S command: the score board, highest score first.
 void show_score_board();
+// Negative when `first` has the higher score, positive when `second` has, 0 when equal.
+int compare_scores(const PlayerRecord& first, const PlayerRecord& second);
+// Shows error_text centred, waits 3 seconds and closes the door; the program ends with
+// exit status 0.
+[[noreturn]] void fatal_file_error();

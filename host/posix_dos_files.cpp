@@ -463,6 +463,14 @@ DosResult<FileHandle> PosixDosFiles::create(const std::string& path, Sharing sha
   return {0, DosError::access_denied};
 }
 
+DosResult<FileHandle> PosixDosFiles::create_new(const std::string& path, Sharing sharing,
+                                                Translation translation) {
+  if (!valid_mode(Access::read_write, sharing)) return {0, DosError::invalid_access};
+  const int fd = open_descriptor(path, O_RDWR | O_CREAT | O_EXCL, new_file_mode);
+  if (fd < 0) return {0, errno == EEXIST ? DosError::file_exists : path_error(path, errno)};
+  return impl_->adopt(fd, true, Access::read_write, sharing, translation, false);
+}
+
 DosError PosixDosFiles::close(FileHandle handle) {
   OpenFile* file = impl_->find(handle);
   if (file == nullptr) return DosError::invalid_handle;

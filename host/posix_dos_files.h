@@ -3,6 +3,7 @@
 //
 //   INT 21h 3Ch create, 3Dh open  -> open(2) of a new open file description per handle;
 //                                    sharing mode as OFD locks on sentinel bytes above 4 GiB
+//   INT 21h 5Bh create new        -> open(2) with O_CREAT | O_EXCL
 //   INT 21h 3Eh close             -> close(2); the description's locks go with it
 //   INT 21h 3Fh read, 40h write   -> pread/pwrite at the handle's position, after an
 //                                    F_OFD_GETLK test of the range (DOS locks are mandatory)
@@ -32,6 +33,8 @@ class PosixDosFiles final : public pc::DosFiles {
                                      pc::Sharing sharing, pc::Translation translation) override;
   pc::DosResult<pc::FileHandle> create(const std::string& path, pc::Sharing sharing,
                                        pc::Translation translation) override;
+  pc::DosResult<pc::FileHandle> create_new(const std::string& path, pc::Sharing sharing,
+                                           pc::Translation translation) override;
   pc::DosError close(pc::FileHandle handle) override;
   pc::DosResult<std::size_t> read(pc::FileHandle handle, std::span<std::uint8_t> buffer) override;
   pc::DosResult<std::size_t> write(pc::FileHandle handle,

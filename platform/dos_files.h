@@ -23,6 +23,7 @@ enum class DosError : std::uint16_t {
   invalid_access = 0x0C,
   sharing_violation = 0x20,
   lock_violation = 0x21,
+  file_exists = 0x50,
 };
 
 // Open mode bits 2-0.
@@ -62,6 +63,17 @@ class DosFiles {
   // Creates a file or truncates an existing one (INT 21h 3Ch), opened read/write.
   virtual DosResult<FileHandle> create(const std::string& path, Sharing sharing,
                                        Translation translation = Translation::binary) = 0;
+  // Creates a file that must not exist yet (INT 21h 5Bh), opened read/write; fails with
+  // file_exists when one is there, so that of two programs creating the same file at once
+  // one creates it and the other cannot cut it short. An API that cannot create
+  // exclusively answers invalid_function, as DOS before 3.0 does.
+  virtual DosResult<FileHandle> create_new(const std::string& path, Sharing sharing,
+                                           Translation translation = Translation::binary) {
+    (void)path;
+    (void)sharing;
+    (void)translation;
+    return {0, DosError::invalid_function};
+  }
   // Closes the handle; its locks go with it (INT 21h 3Eh).
   virtual DosError close(FileHandle handle) = 0;
   // Reads up to `buffer.size()` bytes (INT 21h 3Fh); 0 at end of file. Fails with

@@ -149,7 +149,6 @@ class Machine {
   std::vector<HostDescriptor> descriptors_;  // scratch for the idle wait
   bool interrupt_flag_ = true;
   int hardware_depth_ = 0;  // hardware interrupt handlers running now
-  bool delivering_ = false;
   int empty_polls_ = 0;
   bool descriptors_quiet_ = false;
   std::chrono::nanoseconds last_pump_{};

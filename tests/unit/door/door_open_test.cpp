@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, DropFilePath,
     ::testing::Values(
         PathCase{"LowerCase", "c:\\bbs\\door.sys", 1, DropFileKind::door_sys, "  "},
-        PathCase{"PcboardAnywhere", "C:\\PCBOARD\\DOOR.SYS", 2, DropFileKind::pcboard, "  "},
-        PathCase{"PcboardSys", "/bbs/pcboard.sys", 2, DropFileKind::pcboard, "  "},
+        PathCase{"PcboardAnywhere", "C:\\PCBOARD\\DOOR.SYS", 1, DropFileKind::pcboard, "  "},
+        PathCase{"PcboardSys", "/bbs/pcboard.sys", 1, DropFileKind::pcboard, "  "},
         PathCase{"DorinfoBeforeDoorSys", "C:\\DORINFO\\DOOR.SYS", 1, DropFileKind::dorinfo, "\\ "},
         PathCase{"DorinfoNode", "C:\\NODE2\\DORINFO2.DEF", 1, DropFileKind::dorinfo, "2 "},
         PathCase{"DorinfoNodeLowerCase", "/bbs/node3/dorinfo3.def", 1, DropFileKind::dorinfo, "3 "},

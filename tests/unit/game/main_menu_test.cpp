@@ -15,6 +15,7 @@
 #include "door/door_info.h"
 #include "door/door_open.h"
 #include "game/game_state.h"
+#include "game/player_record.h"
 #include "term/terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/screen_text.h"
@@ -38,6 +39,22 @@ std::string row(int number, int spaces, const std::string& text) {
          std::string(static_cast<std::size_t>(spaces), ' ') + text + "\n";
 }
 
+// A player file whose score board is longer than a page: the header and 30 callers.
+std::string long_player_file() {
+  std::string bytes;
+  auto add = [&](const PlayerRecord& record) {
+    const auto encoded = player_disk::encode(record);
+    bytes.append(encoded.begin(), encoded.end());
+  };
+  add(player_disk::header_record());
+  for (int i = 1; i <= 30; ++i) {
+    PlayerRecord record = player_disk::new_record(("CALLER " + std::to_string(i)).c_str());
+    record.score = 100 + i;
+    add(record);
+  }
+  return bytes;
+}
+
 class MainMenu : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,7 +62,9 @@ class MainMenu : public ::testing::Test {
     h.keyboard.patience = std::chrono::seconds{30};
     h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
     h.write_file("OmPair.HLP", long_text("HELP"));
-    h.write_file("OmPair.SCR", long_text("SCORES"));
+    h.write_file("OmPair.USR", long_player_file());
+    h.write_file("OmPair.WRD", "ORANGE\r\n");
+    h.write_file("OmPair.ITM", "APPLE\r\nPEAR\r\nPLUM\r\nFIG\r\nKIWI\r\nLIME\r\nDATE\r\nLEMON\r\nMANGO\r\nGRAPE\r\n");
     h.keyboard.type("john doe\r");
     ASSERT_EQ(door_open("GENERIC.SYS", nullptr, nullptr), open_result::ok);
     door_set_ansi(1);
@@ -102,8 +121,10 @@ std::string shown(const pc::TextScreen& screen) {
   if (shows(screen, "Thats All Try Again Tommorrow")) add("refused");
   if (shows(screen, "Selecting Word, Please Wait")) add("selecting");
   if (shows(screen, "HELP END")) add("help");
-  if (shows(screen, "SCORES END")) add("scores");
+  if (shows(screen, "S)olve")) add("board");
+  if (shows(screen, "CALLER 1")) add("scores");
   if (shows(screen, "ERROR: Unable to open file!")) add("no file");
+  if (shows(screen, "Returning to system, Please wait...")) add("closing");
   if (testing_support::screen_text(screen, 1, 23) ==
       testing_support::screen_text(pc::TextScreen{}, 1, 23)) {
     add("blank");
@@ -145,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, MenuCommands,
     ::testing::Values(
         // Q quits through the quit path: a clear screen, and the program ends with 0.
-        MenuLine{"Q", {"q\r"}, 0, 0, true, {"menu", "blank"}, 0},
-        MenuLine{"QuitByItsFirstLetter", {"QUIT\r"}, 0, 0, true, {"menu", "blank"}, 0},
+        MenuLine{"Q", {"q\r"}, 0, 0, true, {"menu", "closing"}, 0},
+        MenuLine{"QuitByItsFirstLetter", {"QUIT\r"}, 0, 0, true, {"menu", "closing"}, 0},
         // An empty line asks again without drawing the menu; an arrow key redraws it, and
         // so does a line of blanks (it holds no word).
         MenuLine{"EmptyLine", {"\r"}, 0, 0, true, {"menu"}, std::nullopt},
@@ -197,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  {"menu+refused", "scores", "menu"},
                  std::nullopt},
-        MenuLine{"PlayAllowed", {"p\r"}, 0, 1, true, {"menu+selecting", "menu"}, std::nullopt}),
+        // An allowed P starts a game: the board waits for the first selection.
+        MenuLine{"PlayAllowed", {"p\r"}, 0, 1, true, {"menu+selecting", "board"}, std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---- The refusal ----

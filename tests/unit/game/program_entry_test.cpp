@@ -110,11 +110,15 @@ TEST_F(ProgramEntry, LocalCallShowsTitleThenMenuAndQuitsWithStatusZero) {
   EXPECT_TRUE(shows(shots[2].screen, "Ombrel - Pairquest"));
   EXPECT_TRUE(shows(shots[3].screen, "Ombrel Pairquest Main Menu"));
   EXPECT_FALSE(shows(shots[3].screen, "Ombrel - Pairquest"));
-  // The way out: a clear screen and six line ends, then every vector given back.
+  // The way out: a clear screen and six line ends, then door exit's line end and closing
+  // message on row 8, and every vector given back.
+  pc::TextScreen closing;
+  const std::string message = "Returning to system, Please wait...";
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    closing.put(7, static_cast<int>(i), pc::Cell{static_cast<std::uint8_t>(message[i]), 0x07});
+  }
   EXPECT_EQ(testing_support::screen_text(h.screen(), 1, 23),
-            testing_support::screen_text(pc::TextScreen{}, 1, 23));
-  EXPECT_EQ(h.screen().cursor_row(), 6);
-  EXPECT_EQ(h.screen().cursor_column(), 0);
+            testing_support::screen_text(closing, 1, 23));
   EXPECT_EQ(vectors_now(), before);
 }
 

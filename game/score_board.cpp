@@ -1,0 +1,104 @@
+// The score board: the first 100 records of OmPair.USR, highest score first, written to
+// OmPair.SCR as text and shown with the door's paged display.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/text.h"
+#include "game/colours.h"
+#include "game/player_file.h"
+#include "game/player_record.h"
+#include "game/user_file.h"
+#include "platform/pc.h"
+#include "term/prompts.h"
+#include "term/terminal.h"
+
+namespace {
+
+constexpr const char* board_path = "OmPair.SCR";
+constexpr std::int16_t most_records = 100;
+constexpr std::size_t name_indent = 21;
+constexpr std::size_t score_column = 30;  // from the start of the name
+constexpr std::int32_t least_listed_score = 2;
+
+constexpr const char* board_heading =
+    "\n\n                      Ombrel Pairquest Score Board \n\n"
+    "                     Name                          Score\n"
+    "                     ___________________________________\n\n";
+
+// The first records of the file, as many as the board takes; stops the program when the
+// file cannot be opened or read.
+std::vector<PlayerRecord> read_board_records() {
+  pc::FileHandle handle = 0;
+  if (!user_file::open(handle)) user_file::stop_on_open_error();
+  const auto length = pc::files().length(handle);
+  const auto whole = static_cast<std::int16_t>(
+      std::min<std::uint32_t>(length.value / player_disk::record_size, most_records));
+  std::vector<PlayerRecord> records;
+  for (std::int16_t slot = 1; length.ok() && slot <= whole; ++slot) {
+    PlayerRecord record;
+    const user_file::Read read = user_file::read_slot(handle, slot, record);
+    if (read == user_file::Read::failed) {
+      user_file::close(handle);
+      user_file::stop_on_open_error();
+    }
+    if (read == user_file::Read::end) break;
+    records.push_back(record);
+  }
+  user_file::close(handle);
+  return records;
+}
+
+// The board's text: the heading, then one line for each caller with a score above 1.
+std::string board_text(const std::vector<PlayerRecord>& sorted) {
+  std::string text = board_heading;
+  for (const PlayerRecord& record : sorted) {
+    if (!player_disk::is_caller_record(record) || record.score < least_listed_score) continue;
+    const std::string_view name = text_of(record.name);
+    text.append(name_indent, ' ');
+    text.append(name);
+    text.append(score_column > name.size() ? score_column - name.size() : 0, ' ');
+    text.append(std::to_string(record.score));
+    text.push_back('\n');
+  }
+  return text;
+}
+
+// Writes OmPair.SCR anew in text mode (each line feed becomes CR LF); stops the program
+// when it cannot be created.
+void write_board_file(const std::string& text) {
+  pc::files().remove(board_path);
+  const auto created =
+      pc::files().create(board_path, pc::Sharing::deny_none, pc::Translation::text);
+  if (!created.ok()) {
+    copy_text(player_file.error_text, "Error in opening the OmPair.SCR file.\n");
+    fatal_file_error();
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  pc::files().write(created.value, {bytes, text.size()});
+  pc::files().close(created.value);
+}
+
+}  // namespace
+
+int compare_scores(const PlayerRecord& first, const PlayerRecord& second) {
+  if (first.score > second.score) return -1;
+  if (first.score < second.score) return 1;
+  return 0;
+}
+
+void show_score_board() {
+  std::vector<PlayerRecord> records = read_board_records();
+  // Stable, so that callers with equal scores stand in the order they joined.
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return compare_scores(a, b) < 0; });
+  write_board_file(board_text(records));
+  door_clear_screen();
+  door_color(colour::white);
+  // The word after S on the menu line is the display's option, as for every paged display.
+  door_show_file(board_path);
+  door_gotoxy(23, 1);
+  door_press_enter();
+}

@@ -1,0 +1,54 @@
+// OmPair.USR through the DOS file API (INT 21h 3Dh open, 3Fh read, 40h write, 42h seek,
+// 5Ch lock/unlock), shared by every node: opened deny-none for one operation at a time,
+// each record read as it stands, each record written under a lock of its 41 bytes.
+//
+// A read or write that another node's lock keeps out (DOS error 21h, lock violation)
+// is tried again after a timer tick, for a few seconds: a record is locked only for
+// the time of one write.
+#pragma once
+
+#include <cstdint>
+
+#include "game/player_file.h"
+#include "platform/dos_files.h"
+
+namespace user_file {
+
+inline constexpr const char* path = "OmPair.USR";
+
+// Puts the message for a player file that cannot be opened (or read) into error_text and
+// stops the program with it (fatal_file_error).
+[[noreturn]] void stop_on_open_error();
+
+// Opens the file read/write, binary, deny-none; nothing when it cannot be opened.
+bool open(pc::FileHandle& handle);
+void close(pc::FileHandle handle);
+
+enum class Read : std::uint8_t {
+  record,  // the slot holds a whole record
+  end,     // the file ends before the slot's last byte (a torn last record is no record)
+  failed,  // a read error, or a lock held for longer than any write takes
+};
+// Reads the record of the 1-based `slot`.
+Read read_slot(pc::FileHandle handle, std::int16_t slot, PlayerRecord& record);
+
+enum class Append : std::uint8_t {
+  appended,  // written; `slot` says where
+  grown,     // the file holds records not yet scanned, or another node is appending
+  full,      // the next slot would lie past the last a 16-bit offset reaches
+  failed,    // the write failed
+};
+// Appends `record` after the `scanned` slots already read, when they are still all the
+// file's whole records. An empty file gets the header first; a torn last record is
+// completed (see torn_fill) and the record goes into the slot after it, so the torn bytes
+// stay as they are and are never taken for a caller's. Another node appending at the
+// same moment holds the same range locked: the append waits a tick and says `grown`.
+Append append(pc::FileHandle handle, std::int16_t scanned, const PlayerRecord& record,
+              std::int16_t& slot);
+
+// Writes `record` into the 1-based `slot` under a lock of its 41 bytes. A lock that
+// cannot be had is waited for a few seconds and then done without, as DOS programs do
+// when SHARE is not loaded; false when the write itself failed.
+bool write_slot(pc::FileHandle handle, std::int16_t slot, const PlayerRecord& record);
+
+}  // namespace user_file

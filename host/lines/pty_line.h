@@ -1,0 +1,46 @@
+// A new pseudo-terminal: the caller is a terminal program (tio, picocom, screen) on its
+// slave, whose name is printed on standard error when it is made.
+//   carrier   on while the slave is open. The master reports POLLHUP and reads EIO while
+//             no one has the slave open (the slave is opened and closed once at the start
+//             so that this holds before the first caller too); an inotify watch on the
+//             slave's IN_OPEN wakes the idle wait when it is opened again
+//   DSR CTS   on; DTR and RTS go nowhere
+//   modes     the slave starts raw (set through the master); every byte passes as it is
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "host/line_address.h"
+#include "host/lines/wire_line.h"
+
+namespace host {
+
+class PtyLine final : public WireLine {
+ public:
+  // Makes the pseudo-terminal; `name` (the port, e.g. "COM1") and the slave's path are
+  // printed to `messages`.
+  static Opened<PtyLine> open(LineOptions options, const std::string& name, std::FILE* messages);
+  ~PtyLine() override;
+
+  bool pump() override;
+  void descriptors(std::vector<pc::HostDescriptor>& out) const override;
+  pc::ModemLines modem_lines() const override { return {carrier_, true, true, false}; }
+  void set_dtr(bool on) override { (void)on; }
+  void set_rts(bool on) override { (void)on; }
+  CallerWait wait_for_caller(std::span<const pc::HostDescriptor> wake = {}) override;
+
+  const std::string& slave_path() const { return slave_path_; }
+
+ private:
+  PtyLine(int master, int watch, std::string slave_path, LineOptions options);
+  // Carrier on when the slave is open now; true when it came on.
+  bool look_for_caller();
+
+  int master_;
+  int watch_;  // inotify on the slave's opens; -1 when there is none (then pump looks)
+  std::string slave_path_;
+  bool carrier_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,62 @@
+// A TCP connection: listening for one caller (TCP-LISTEN) or calling out (TCP).
+//   carrier   on while connected; end of input, a reset or EPIPE ends the connection
+//   DSR CTS   on, for every connection (never dropped: a driver that sees CTS fall may
+//             throw its queue away); a full socket holds the transmitter busy instead
+//   DTR       low for longer than 50 ms (DtrWatch) hangs up: shutdown and close
+//   listen    binds host:port with SO_REUSEADDR (127.0.0.1 unless a host is given), the
+//             program waits for the first caller (wait_for_caller); after a hang-up the
+//             next connection is taken while DTR is not held low
+//   options   TCP_NODELAY (a key's echo leaves at once) and SO_KEEPALIVE on each
+//             connection; telnet starts each connection with its offers
+// Every byte passes as it is, unless telnet or utf8 is asked for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/line_address.h"
+#include "host/lines/dtr_watch.h"
+#include "host/lines/wire_line.h"
+#include "platform/clock.h"
+
+namespace host {
+
+class TcpLine final : public WireLine {
+ public:
+  // How long calling out may take before it counts as failed.
+  static constexpr int connect_timeout_ms = 10'000;
+
+  static Opened<TcpLine> listen(const std::string& host, std::uint16_t port, LineOptions options,
+                                pc::Clock& clock);
+  static Opened<TcpLine> connect(const std::string& host, std::uint16_t port, LineOptions options,
+                                 pc::Clock& clock);
+  ~TcpLine() override;
+
+  bool pump() override;
+  void descriptors(std::vector<pc::HostDescriptor>& out) const override;
+  std::optional<std::chrono::nanoseconds> next_event() const override { return dtr_.deadline(); }
+  pc::ModemLines modem_lines() const override { return {wire_.connected(), true, true, false}; }
+  void set_dtr(bool on) override { dtr_.set(on, clock_.now()); }
+  void set_rts(bool on) override { (void)on; }
+  CallerWait wait_for_caller(std::span<const pc::HostDescriptor> wake = {}) override;
+
+  // The port a listening line is bound to (the one chosen when 0 was asked for).
+  std::uint16_t local_port() const { return local_port_; }
+
+ private:
+  TcpLine(int listener, LineOptions options, pc::Clock& clock);
+  // A connected socket becomes the call.
+  void take_call(int socket);
+  // Accepts a waiting connection; true when one came.
+  bool accept_call();
+  // Ends the connection: shutdown, close, no carrier.
+  void hang_up();
+
+  int listener_;  // -1 when calling out
+  int socket_ = -1;
+  pc::Clock& clock_;
+  DtrWatch dtr_;
+  std::uint16_t local_port_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,170 @@
+#include "host/lines/wire.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+
+namespace host {
+
+namespace {
+
+// One read from the host.
+constexpr std::size_t read_chunk = 4096;
+
+// Drops the consumed front of a buffer once it is the larger part.
+void compact(std::vector<std::uint8_t>& buffer, std::size_t& head) {
+  if (head == buffer.size()) {
+    buffer.clear();
+    head = 0;
+  } else if (head > buffer.size() / 2) {
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(head));
+    head = 0;
+  }
+}
+
+}  // namespace
+
+void Wire::connect(int read_fd, int write_fd) {
+  read_fd_ = read_fd;
+  write_fd_ = write_fd;
+  struct stat st {};
+  write_is_socket_ = fstat(write_fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  telnet_ = TelnetCodec{};
+  utf8_ = Utf8Decoder{};
+  folder_ = CrFolder{};
+  unsent_.clear();
+  unsent_head_ = 0;
+  if (coding_.telnet) telnet_.start(unsent_);
+}
+
+void Wire::disconnect() {
+  read_fd_ = write_fd_ = -1;
+  unsent_.clear();
+  unsent_head_ = 0;
+}
+
+std::size_t Wire::receive(std::span<std::uint8_t> out) {
+  const std::size_t n = std::min(out.size(), receivable());
+  std::copy_n(received_.begin() + static_cast<std::ptrdiff_t>(received_head_), n, out.begin());
+  received_head_ += n;
+  compact(received_, received_head_);
+  return n;
+}
+
+std::size_t Wire::send(std::span<const std::uint8_t> bytes) {
+  if (!connected()) return bytes.size();  // no carrier: taken and dropped
+  if (!can_send()) return 0;
+  std::span<const std::uint8_t> coded = bytes;
+  if (coding_.utf8) {
+    scratch_.clear();
+    cp437_to_utf8(bytes, scratch_);
+    coded = scratch_;
+  }
+  if (coding_.telnet) {
+    telnet_.encode(coded, unsent_);
+  } else {
+    unsent_.insert(unsent_.end(), coded.begin(), coded.end());
+  }
+  return bytes.size();
+}
+
+void Wire::take(std::span<const std::uint8_t> bytes) {
+  std::span<const std::uint8_t> data = bytes;
+  if (coding_.telnet) {
+    scratch_.clear();
+    telnet_.decode(bytes, scratch_, unsent_);  // answers are protocol bytes: as they are
+    data = scratch_;
+  } else if (coding_.fold_cr) {
+    scratch_.clear();
+    for (const std::uint8_t byte : bytes) {
+      if (folder_.keep(byte)) scratch_.push_back(byte);
+    }
+    data = scratch_;
+  }
+  if (coding_.utf8) {
+    utf8_.decode(data, received_);
+  } else {
+    received_.insert(received_.end(), data.begin(), data.end());
+  }
+}
+
+Wire::Pumped Wire::pump() {
+  Pumped result;
+  if (!connected()) return result;
+  std::array<std::uint8_t, read_chunk> chunk{};
+  while (receivable() < receive_capacity) {
+    const ssize_t n = read(read_fd_, chunk.data(), chunk.size());
+    if (n > 0) {
+      take(std::span(chunk).first(static_cast<std::size_t>(n)));
+      result.moved = true;
+      if (static_cast<std::size_t>(n) < chunk.size()) break;  // drained for now
+    } else if (n == 0) {
+      result.lost = true;  // end of input: the caller hung up
+      return result;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      break;
+    } else {
+      result.lost = true;  // EIO (a pty's other side closed), a reset, ...
+      return result;
+    }
+  }
+  if (!write_out(result.moved)) result.lost = true;
+  return result;
+}
+
+bool Wire::write_out(bool& moved) {
+  while (unsent() > 0) {
+    const auto* data = unsent_.data() + unsent_head_;
+    // A socket is written with MSG_NOSIGNAL: a closed peer is an EPIPE, never a SIGPIPE.
+    const ssize_t n = write_is_socket_ ? ::send(write_fd_, data, unsent(), MSG_NOSIGNAL)
+                                       : ::write(write_fd_, data, unsent());
+    if (n > 0) {
+      unsent_head_ += static_cast<std::size_t>(n);
+      moved = true;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;  // the host is full: held back, can_send() goes false past the mark
+    } else {
+      return false;  // EPIPE, EIO, a reset
+    }
+  }
+  compact(unsent_, unsent_head_);
+  return true;
+}
+
+void Wire::flush(int timeout_ms) {
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + std::chrono::milliseconds{timeout_ms};
+  bool moved = false;
+  while (connected() && unsent() > 0 && write_out(moved) && unsent() > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{write_fd_, POLLOUT, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left.count()));
+    if (ready == 0 || (ready < 0 && errno != EINTR)) break;
+  }
+}
+
+void Wire::descriptors(std::vector<pc::HostDescriptor>& out) const {
+  if (!connected()) return;
+  const bool readable = receivable() < receive_capacity;
+  const bool writable = unsent() > 0;
+  if (read_fd_ == write_fd_) {
+    if (readable || writable) out.push_back(pc::HostDescriptor{read_fd_, readable, writable});
+    return;
+  }
+  if (readable) out.push_back(pc::HostDescriptor{read_fd_, true, false});
+  if (writable) out.push_back(pc::HostDescriptor{write_fd_, false, true});
+}
+
+}  // namespace host

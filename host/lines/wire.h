@@ -1,0 +1,86 @@
+// The bytes between a line's device side and one host connection: a receive buffer the
+// UART or FOSSIL driver reads, a send buffer the host drains, and the codings on the way
+// (telnet, UTF-8, CR folding). The device side never blocks and never makes a system
+// call; pump() moves what the descriptors take and give, without blocking.
+//
+// Back-pressure: while more than `send_high_water` bytes wait for the host, can_send() is
+// false and send() takes nothing, so the transmitter stays busy and no byte is dropped.
+// Without a connection, send() takes everything and drops it (a line without carrier).
+// Reading stops while `receive_capacity` bytes wait for the device, leaving the rest to
+// the kernel (and the peer's flow control).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/lines/cp437_utf8.h"
+#include "host/lines/cr_fold.h"
+#include "host/lines/telnet.h"
+#include "platform/host_endpoint.h"
+
+namespace host {
+
+struct WireCoding {
+  bool telnet = false;   // the telnet protocol (CR NUL and CR LF folded as part of it)
+  bool utf8 = false;     // code page 437 out as UTF-8, UTF-8 in as code page 437
+  bool fold_cr = false;  // CR NUL and CR LF folded into CR without telnet
+};
+
+class Wire {
+ public:
+  static constexpr std::size_t send_high_water = 4096;
+  static constexpr std::size_t receive_capacity = 4096;
+
+  explicit Wire(WireCoding coding) : coding_(coding) {}
+
+  // A new connection on these descriptors (the same one for a socket): the codings start
+  // afresh and a telnet server's offers are queued first.
+  void connect(int read_fd, int write_fd);
+  // The connection is gone: what waited for the host is dropped; received bytes stay
+  // readable. The descriptors are the owner's to close.
+  void disconnect();
+  bool connected() const { return read_fd_ >= 0; }
+
+  // The device side.
+  std::size_t receivable() const { return received_.size() - received_head_; }
+  std::size_t receive(std::span<std::uint8_t> out);
+  bool can_send() const { return !connected() || unsent() < send_high_water; }
+  std::size_t send(std::span<const std::uint8_t> bytes);
+  bool drained() const { return !connected() || unsent() == 0; }
+
+  // The host side. `lost`: end of input, EIO, EPIPE, a reset or another error: the
+  // connection is gone (the owner then disconnects and closes).
+  struct Pumped {
+    bool moved = false;
+    bool lost = false;
+  };
+  Pumped pump();
+  // Writes what waits for the host for at most `timeout_ms`, blocking: a line's last
+  // output before it is closed.
+  void flush(int timeout_ms);
+  void descriptors(std::vector<pc::HostDescriptor>& out) const;
+
+ private:
+  std::size_t unsent() const { return unsent_.size() - unsent_head_; }
+  // Decodes bytes read from the host into the receive buffer.
+  void take(std::span<const std::uint8_t> bytes);
+  // Writes what waits; false when the connection is gone.
+  bool write_out(bool& moved);
+
+  WireCoding coding_;
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+  bool write_is_socket_ = false;
+  TelnetCodec telnet_;
+  Utf8Decoder utf8_;
+  CrFolder folder_;
+  std::vector<std::uint8_t> received_;
+  std::size_t received_head_ = 0;
+  std::vector<std::uint8_t> unsent_;
+  std::size_t unsent_head_ = 0;
+  std::vector<std::uint8_t> scratch_;
+};
+
+}  // namespace host

@@ -1,0 +1,27 @@
+// A host line whose bytes go through a Wire: the device side of every real line kind.
+#pragma once
+
+#include "host/lines/host_line.h"
+#include "host/lines/wire.h"
+
+namespace host {
+
+class WireLine : public HostLine {
+ public:
+  std::size_t receivable() const override { return wire_.receivable(); }
+  std::size_t receive(std::span<std::uint8_t> out) override { return wire_.receive(out); }
+  bool can_send() const override { return wire_.can_send(); }
+  std::size_t send(std::span<const std::uint8_t> bytes) override { return wire_.send(bytes); }
+  bool send_drained() const override { return wire_.drained(); }
+  void descriptors(std::vector<pc::HostDescriptor>& out) const override { wire_.descriptors(out); }
+
+ protected:
+  // How long a line's last output may take when it is closed.
+  static constexpr int final_flush_ms = 2000;
+
+  explicit WireLine(WireCoding coding) : wire_(coding) {}
+
+  Wire wire_;
+};
+
+}  // namespace host

@@ -1,0 +1,138 @@
+// A resident FOSSIL driver (FSC-0015, revision 5) on INT 14h, serving the ports it is
+// configured for over their lines, with its own receive and transmit buffers between the
+// line and the program. Loaded only when configured: it then takes vector 14h and passes
+// calls for any other port to the handler it found there; without it INT 14h answers
+// nothing (AX comes back unchanged), as on a PC with no driver.
+//
+// Functions (AH); DX = port number (0 = COM1):
+//   00h set rate and format from AL: bits 7-5 rate (000 19200, 001 38400, 010 300, 011 600,
+//       100 1200, 101 2400, 110 4800, 111 9600), 4-3 parity (x0 none, 01 odd, 11 even),
+//       2 two stop bits, 1-0 data bits - 5; given to the line           -> AX status
+//   01h send AL, waiting while the output buffer is full                -> AX status
+//   02h receive, waiting (interrupts are delivered meanwhile)   -> AH 00h, AL the byte;
+//       AX FFFFh when the carrier is lost and nothing is left to read
+//   03h status                                                          -> AX status
+//   04h initialise, 1Ch the same (rate kept, DTR raised, ^C/^K checking and transmitter
+//       hold off)           -> AX 1954h, BH 05h revision, BL highest function number
+//   05h de-initialise, 1Dh the same (DTR left as it is)
+//   06h DTR: AL 00h lower, 01h raise
+//   08h returns once everything queued has gone to the line (or the carrier is lost, or
+//       the transmitter is held)
+//   0Ch peek                              -> AH 00h, AL the next byte (kept); FFFFh if none
+//   10h AL bit 0: ^C/^K checking (those bytes are then taken out of the input and only
+//       noted), bit 1: transmitter held        -> AX 0001h when ^C or ^K came since the
+//       last call (the note is cleared), else 0000h
+//   1Bh driver information: CX bytes at regs.buffer (ES:DI)       -> AX the bytes stored
+//       (structure size w, revision b, driver version b, ID string far pointer d (0:0),
+//       input buffer size w, free w, output buffer size w, free w, screen columns b,
+//       rows b, rate and format b as 00h takes them)
+// Other functions answer nothing.
+//
+// Status word: AH bit 0 RDA input waiting, 1 OVRN input lost (never: bytes that do not fit
+// wait on the line), 5 THRE room in the output buffer, 6 TSRE output buffer empty and
+// sent; AL = MSR bits 7-4 (DCD, RI, DSR, CTS) with bit 3 always set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/host_endpoint.h"
+#include "platform/line.h"
+#include "platform/regs.h"
+
+namespace pc {
+
+class Machine;
+
+namespace fossil_fn {
+inline constexpr std::uint8_t set_rate = 0x00;
+inline constexpr std::uint8_t send = 0x01;
+inline constexpr std::uint8_t receive = 0x02;
+inline constexpr std::uint8_t status = 0x03;
+inline constexpr std::uint8_t initialise = 0x04;
+inline constexpr std::uint8_t deinitialise = 0x05;
+inline constexpr std::uint8_t dtr = 0x06;
+inline constexpr std::uint8_t drain = 0x08;
+inline constexpr std::uint8_t peek = 0x0C;
+inline constexpr std::uint8_t break_check = 0x10;
+inline constexpr std::uint8_t driver_info = 0x1B;
+inline constexpr std::uint8_t activate = 0x1C;
+inline constexpr std::uint8_t deactivate = 0x1D;
+inline constexpr std::uint8_t highest = deactivate;
+}  // namespace fossil_fn
+
+namespace fossil {
+inline constexpr std::uint16_t signature = 0x1954;  // AX after a successful initialise
+inline constexpr std::uint8_t revision = 5;
+inline constexpr std::uint8_t driver_version = 1;
+inline constexpr std::uint16_t nothing = 0xFFFF;  // 02h on carrier loss, 0Ch with nothing
+// Status word, AH.
+inline constexpr std::uint8_t input_waiting = 0x01;  // RDA
+inline constexpr std::uint8_t input_overrun = 0x02;  // OVRN
+inline constexpr std::uint8_t output_room = 0x20;    // THRE
+inline constexpr std::uint8_t output_empty = 0x40;   // TSRE
+// Status word, AL: the MSR's upper four bits, and bit 3 always set.
+inline constexpr std::uint8_t always_set = 0x08;
+// 10h, AL.
+inline constexpr std::uint8_t check_ctrl_c_k = 0x01;
+inline constexpr std::uint8_t hold_transmitter = 0x02;
+inline constexpr std::uint8_t ctrl_c = 0x03;
+inline constexpr std::uint8_t ctrl_k = 0x0B;
+inline constexpr std::size_t info_size = 19;  // the structure 1Bh fills
+}  // namespace fossil
+
+class FossilDriver final : public HostEndpoint {
+ public:
+  static constexpr std::size_t input_buffer_size = 2048;
+  static constexpr std::size_t output_buffer_size = 2048;
+
+  // Loads the driver: installs it on vector 14h, keeping the handler found there.
+  explicit FossilDriver(Machine& machine);
+  // Unloads it: the previous handler goes back if the vector still holds this driver.
+  ~FossilDriver() override;
+  FossilDriver(const FossilDriver&) = delete;
+  FossilDriver& operator=(const FossilDriver&) = delete;
+
+  // Port `port` (DX) is `line`; the line is attached to the machine's pump, ahead of the
+  // driver, which moves bytes between it and the buffers after each pump.
+  void attach(std::uint16_t port, Line& line);
+
+  // The INT 14h handler.
+  void service(Regs& regs);
+
+  bool pump() override;
+
+ private:
+  struct Port {
+    std::uint16_t number = 0;
+    Line* line = nullptr;
+    std::deque<std::uint8_t> input;
+    std::deque<std::uint8_t> output;
+    bool check_ctrl_c_k = false;
+    bool ctrl_c_k_seen = false;
+    bool held = false;
+    std::uint8_t format = 0x03;  // rate and format as 00h last set them (8N1 until then)
+    std::uint16_t last_status = 0;
+  };
+  Port* find(std::uint16_t number);
+  bool move(Port& port);
+  std::uint16_t status(const Port& port) const;
+  bool carrier(const Port& port) const { return port.line->modem_lines().dcd; }
+  void set_rate(Port& port, std::uint8_t code);
+  void send(Port& port, std::uint8_t byte);
+  std::uint16_t receive(Port& port);
+  std::uint16_t peek(Port& port);
+  void drain(Port& port);
+  std::uint16_t driver_info(const Port& port, Regs& regs) const;
+  // Waits for the next event with interrupts enabled, as a driver waits after STI.
+  void wait();
+
+  Machine& machine_;
+  InterruptVector previous_;
+  InterruptVector own_;
+  std::vector<Port> ports_;
+};
+
+}  // namespace pc

@@ -1,0 +1,327 @@
+// The player file: the record's 41 bytes, the caller's record found or added at start-up
+// (a stored name that begins the caller's, an empty or torn file, the last slot a 16-bit
+// offset reaches), the record written back after a game, and the fatal error when a
+// player file cannot be opened, which ends the call with exit status 0.
+#include "game/player_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/door_info.h"
+#include "door/text.h"
+#include "game/game_state.h"
+#include "game/player_record.h"
+#include "platform/pc.h"
+#include "tests/support/door_harness.h"
+#include "tests/support/screen_text.h"
+#include "tests/unit/game/game_call.h"
+
+namespace {
+
+using game_testing::run_program;
+using game_testing::run_until_done;
+
+constexpr std::size_t record_size = player_disk::record_size;
+
+PlayerRecord make_record(const char* name, std::int32_t score, const char* date = "00:00:00",
+                         std::int16_t games = 0) {
+  PlayerRecord record = player_disk::new_record(name);
+  record.score = score;
+  std::memset(record.last_game_date, 0, sizeof record.last_game_date);
+  copy_text(record.last_game_date, date);
+  record.games_that_day = games;
+  return record;
+}
+
+std::string bytes_of(const PlayerRecord& record) {
+  const auto bytes = player_disk::encode(record);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string header_bytes() { return bytes_of(player_disk::header_record()); }
+
+// A file of the header and `count` - 1 other callers (PLAYER 2, PLAYER 3, ...).
+std::string file_of(int count) {
+  std::string file = header_bytes();
+  for (int slot = 2; slot <= count; ++slot) {
+    file += bytes_of(make_record(("PLAYER " + std::to_string(slot)).c_str(), slot));
+  }
+  return file;
+}
+
+// ---- The record on disk ----
+
+struct RecordLayout {
+  const char* name;
+  PlayerRecord record;
+  std::string bytes;
+};
+
+class RecordBytes : public ::testing::TestWithParam<RecordLayout> {};
+
+TEST_P(RecordBytes, EncodesFieldByFieldLittleEndianAndDecodesBack) {
+  const RecordLayout& layout = GetParam();
+  ASSERT_EQ(layout.bytes.size(), record_size);
+  EXPECT_EQ(bytes_of(layout.record), layout.bytes);
+  player_disk::RecordBytes raw{};
+  std::memcpy(raw.data(), layout.bytes.data(), record_size);
+  const PlayerRecord back = player_disk::decode(raw);
+  EXPECT_EQ(back.score, layout.record.score);
+  EXPECT_EQ(std::memcmp(back.name, layout.record.name, sizeof back.name), 0);
+  EXPECT_EQ(std::memcmp(back.last_game_date, layout.record.last_game_date, 9), 0);
+  EXPECT_EQ(back.games_that_day, layout.record.games_that_day);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordBytes,
+    ::testing::Values(RecordLayout{"Caller", make_record("JOHN", 70000, "12/22/26", 258),
+                                   std::string("\x70\x11\x01\x00JOHN", 8) + std::string(22, '\0') +
+                                       std::string("12/22/26\0\x02\x01", 11)},
+                      RecordLayout{"Header", player_disk::header_record(),
+                                   std::string(4, '\0') + "OmPair player file header" +
+                                       std::string(1, '\0') + std::string(9, '\0') +
+                                       std::string(2, '\0')},
+                      RecordLayout{"NegativeGamesIsVoid", make_record("", 1, "", -1),
+                                   std::string("\x01", 1) + std::string(38, '\0') + "\xFF\xFF"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(RecordBytes, AVoidRecordIsNoOnesAndTheHeaderIsNoOnes) {
+  EXPECT_FALSE(player_disk::record_matches(make_record("JOHN", 5, "12/22/26", -1), "JOHN"));
+  EXPECT_FALSE(
+      player_disk::record_matches(player_disk::header_record(), "OmPair player file header"));
+}
+
+// ---- compare_scores ----
+
+TEST(CompareScores, HigherScoreSortsFirst) {
+  struct Case {
+    std::int32_t first, second;
+    int sign;
+  };
+  constexpr std::array<Case, 5> cases{
+      {{120, 35, -1}, {35, 120, 1}, {7, 7, 0}, {0, 2147483647, 1}, {2147483647, 0, -1}}};
+  for (const Case& c : cases) {
+    const int result = compare_scores(make_record("A", c.first), make_record("B", c.second));
+    EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.first << " vs " << c.second;
+  }
+}
+
+// ---- A local call of JOHN DOE ----
+
+class PlayerFileCall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_reset();
+    h.keyboard.patience = std::chrono::seconds{30};
+    h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
+  }
+  // The call up to the title screen, where the door waits for Enter: by then the
+  // caller's record has been found or added. The wait there used up the keyboard's
+  // patience; what the test runs next gets more.
+  void start_call() {
+    h.keyboard.type("john doe\r");
+    ASSERT_EQ(run_program({"GENERIC.SYS"}), std::nullopt);
+    h.keyboard.patience = std::chrono::minutes{30};
+  }
+  std::string usr() const { return h.read_file("OmPair.USR"); }
+  // OmPair.USR replaced by a folder of that name: it exists, but no file can be opened.
+  void make_usr_unopenable() {
+    const auto path = std::filesystem::path(h.folder()) / "OmPair.USR";
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+  }
+
+  testing_support::DoorHarness h;
+};
+
+// ---- Finding or adding the caller's record ----
+
+struct FileAtStart {
+  const char* name;
+  bool exists;
+  std::string file;
+  std::int16_t slot;       // the caller's
+  std::int32_t score;      // found in the record
+  std::string file_after;  // what the file then holds
+};
+
+class FindsRecord : public PlayerFileCall, public ::testing::WithParamInterface<FileAtStart> {};
+
+TEST_P(FindsRecord, TakesTheCallersSlotAndKeepsEveryOtherByte) {
+  const FileAtStart& start = GetParam();
+  if (start.exists) h.write_file("OmPair.USR", start.file);
+  start_call();
+
+  EXPECT_EQ(player_file.player_slot, start.slot);
+  EXPECT_EQ(player_file.record.score, start.score);
+  EXPECT_EQ(usr(), start.file_after);
+  EXPECT_EQ(usr().size() % record_size, 0u);
+
+  // The next call of the same caller finds the same record, whatever the file held.
+  player_file_reset();
+  find_player_record();
+  EXPECT_EQ(player_file.player_slot, start.slot);
+  EXPECT_EQ(usr(), start.file_after);
+}
+
+const std::string john_doe = bytes_of(make_record("JOHN DOE", 0));
+const std::string alice = bytes_of(make_record("ALICE", 40, "12/01/26", 2));
+const std::string torn_john = bytes_of(make_record("JOHN DOE", 900, "12/21/26", 3));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindsRecord,
+    ::testing::Values(
+        FileAtStart{"NoFileIsCreatedWithTheHeader", false, "", 2, 0, header_bytes() + john_doe},
+        FileAtStart{"EmptyFileGetsTheHeaderFirst", true, "", 2, 0, header_bytes() + john_doe},
+        FileAtStart{"StoredNameThatBeginsTheCallersMatches", true,
+                    header_bytes() + alice + bytes_of(make_record("JOHN", 77)), 3, 77,
+                    header_bytes() + alice + bytes_of(make_record("JOHN", 77))},
+        FileAtStart{"LongerStoredNameDoesNot", true,
+                    header_bytes() + bytes_of(make_record("JOHN DOE JR", 77)), 3, 0,
+                    header_bytes() + bytes_of(make_record("JOHN DOE JR", 77)) + john_doe},
+        FileAtStart{"EmptyStoredNameIsNotEveryonesName", true,
+                    header_bytes() + bytes_of(make_record("", 66)), 3, 0,
+                    header_bytes() + bytes_of(make_record("", 66)) + john_doe},
+        // A torn last record (the file's length is no multiple of 41) is left as it is,
+        // completed so that it reads as void, and the caller goes into the slot after it,
+        // even when the torn bytes hold the caller's whole name.
+        FileAtStart{
+            "TornInTheScore", true, header_bytes() + alice + torn_john.substr(0, 3), 4, 0,
+            header_bytes() + alice + torn_john.substr(0, 3) + std::string(38, '\xFF') + john_doe},
+        FileAtStart{
+            "TornAfterTheName", true, header_bytes() + alice + torn_john.substr(0, 35), 4, 0,
+            header_bytes() + alice + torn_john.substr(0, 35) + std::string(6, '\xFF') + john_doe},
+        FileAtStart{
+            "TornInTheGamesCount", true, header_bytes() + alice + torn_john.substr(0, 40), 4, 0,
+            header_bytes() + alice + torn_john.substr(0, 40) + std::string(1, '\xFF') + john_doe}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Two nodes starting on a new file must not both start it afresh: the file is created
+// only where none is (DOS's create-new), so the second cannot cut off what the first added.
+TEST_F(PlayerFileCall, CreatingTheFileNeverCutsShortOneThatIsThere) {
+  h.write_file("OmPair.USR", header_bytes() + alice);
+  const auto again = pc::files().create_new("OmPair.USR", pc::Sharing::deny_none);
+  EXPECT_EQ(again.error, pc::DosError::file_exists);
+  EXPECT_EQ(usr(), header_bytes() + alice);
+}
+
+// ---- Saving after a game ----
+
+TEST_F(PlayerFileCall, SaveWritesTodayAndTheCountIntoTheCallersSlotOnly) {
+  h.write_file("OmPair.USR", header_bytes() + alice +
+                                 bytes_of(make_record("JOHN DOE", 30, "12/21/26", 4)) +
+                                 bytes_of(make_record("ZED", 9)));
+  start_call();
+  ASSERT_EQ(player_file.player_slot, 3);
+  EXPECT_EQ(game_state.games_today, 0) << "a record of another day starts the day afresh";
+  game_state.games_today = 1;
+  player_file.record.score = 86;
+
+  save_player_record();
+
+  EXPECT_EQ(usr(), header_bytes() + alice + bytes_of(make_record("JOHN DOE", 86, "12/22/26", 1)) +
+                       bytes_of(make_record("ZED", 9)));
+}
+
+// ---- The last slot a 16-bit offset reaches ----
+
+struct FullFile {
+  const char* name;
+  int records;        // in the file before the call, the header included
+  int caller_at;      // the slot of JOHN DOE's record in it, 0 for none
+  std::int16_t slot;  // what the call takes
+};
+
+class SixteenBitOffsets : public PlayerFileCall, public ::testing::WithParamInterface<FullFile> {};
+
+TEST_P(SixteenBitOffsets, NoRecordIsEverWrittenPastSlot1599) {
+  const FullFile& full = GetParam();
+  std::string file = file_of(full.records);
+  if (full.caller_at > 0) {
+    file.replace(static_cast<std::size_t>(full.caller_at - 1) * record_size, record_size,
+                 bytes_of(make_record("JOHN DOE", 500)));
+  }
+  h.write_file("OmPair.USR", file);
+  start_call();
+  ASSERT_EQ(player_file.player_slot, full.slot);
+  std::string expected = usr();
+  game_state.games_today = 1;
+  player_file.record.score = 555;
+
+  save_player_record();
+
+  if (full.slot > 0) {
+    expected.replace(static_cast<std::size_t>(full.slot - 1) * record_size, record_size,
+                     bytes_of(make_record("JOHN DOE", 555, "12/22/26", 1)));
+  }
+  EXPECT_EQ(usr(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SixteenBitOffsets,
+    ::testing::Values(FullFile{"NewCallerTakesTheLastSlot", 1598, 0, 1599},
+                      FullFile{"CallerInTheLastSlotIsFoundAndSaved", 1599, 1599, 1599},
+                      FullFile{"NoSlotLeftForANewCaller", 1599, 0, 0},
+                      FullFile{"RecordPastTheLastSlotIsNeverTaken", 1601, 1600, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---- A player file that cannot be opened ----
+
+struct Unopenable {
+  const char* name;
+  bool at_start_up;       // OmPair.USR unopenable before the call, else after start-up
+  bool board_unopenable;  // OmPair.SCR cannot be created
+  void (*action)();       // what runs into it after start-up
+  const char* message;
+};
+
+class FatalFileError : public PlayerFileCall, public ::testing::WithParamInterface<Unopenable> {};
+
+TEST_P(FatalFileError, ShowsTheMessageCentredWaitsAndEndsWithStatusZero) {
+  const Unopenable& c = GetParam();
+  if (c.board_unopenable) {
+    std::filesystem::create_directory(std::filesystem::path(h.folder()) / "OmPair.SCR");
+  }
+  std::optional<int> status;
+  pc::Nanoseconds started{};
+  if (c.at_start_up) {
+    make_usr_unopenable();
+    h.keyboard.type("john doe\r");
+    started = h.clock.now();
+    status = run_program({"GENERIC.SYS"});
+  } else {
+    start_call();
+    if (!c.board_unopenable) make_usr_unopenable();
+    started = h.clock.now();
+    status = run_until_done([&] {
+      c.action();
+      return -1;
+    });
+  }
+
+  EXPECT_EQ(status, 0);
+  // Five line ends, then (80 - 38) / 2 spaces before the message and its line feed.
+  EXPECT_EQ(testing_support::row_text(h.screen(), 6), std::string(21, ' ') + c.message);
+  // Four line ends after the message's own, then door exit's line end and its message.
+  EXPECT_EQ(testing_support::row_text(h.screen(), 12), "Returning to system, Please wait...");
+  EXPECT_GE(h.clock.now() - started, std::chrono::milliseconds{3000});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FatalFileError,
+    ::testing::Values(Unopenable{"AtStartUp", true, false, nullptr,
+                                 "Error in opening the OmPair.USR file."},
+                      Unopenable{"OnSave", false, false, save_player_record,
+                                 "Error in opening the OmPair.USR file."},
+                      Unopenable{"OnTheScoreBoard", false, false, show_score_board,
+                                 "Error in opening the OmPair.USR file."},
+                      Unopenable{"ScoreBoardFileCannotBeCreated", false, true, show_score_board,
+                                 "Error in opening the OmPair.SCR file."}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The score board: OmPair.SCR written anew from the first 100 records of OmPair.USR,
+// highest score first, scores of 0 and 1 (the header's among them) and void records left
+// out, each name padded to 30 columns, then shown on the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/text.h"
+#include "game/game_state.h"
+#include "game/player_file.h"
+#include "game/player_record.h"
+#include "tests/support/door_harness.h"
+#include "tests/unit/game/game_call.h"
+
+namespace {
+
+using game_testing::run_program;
+using game_testing::shows;
+
+std::string record(const char* name, std::int32_t score, std::int16_t games = 1) {
+  PlayerRecord r = player_disk::new_record(name);
+  r.score = score;
+  r.games_that_day = games;
+  const auto bytes = player_disk::encode(r);
+  return {bytes.begin(), bytes.end()};
+}
+
+// The text with each line feed as CR LF, as a text-mode write leaves it on disk.
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Records 1 to 100: the header, callers of every kind, fillers of score 0. Past them, 50
+// more that the board never reads, one with the highest score of all.
+std::string hundred_and_fifty_records() {
+  const auto header = player_disk::encode(player_disk::header_record());
+  std::string file(header.begin(), header.end());
+  file += record("ALICE", 120) + record("BOB", 0) + record("CAROL", 1) + record("DAVE", 35) +
+          record("EVE", 70000) + record("JOHN SMITH", 35) + record("VOID", 999, -1) +
+          record("ABCDEFGHIJKLMNOPQRSTUVWXY", 2);
+  for (int slot = 10; slot <= 100; ++slot) file += record("FILLER", 0);
+  file += record("LATECOMER", 99999);
+  for (int slot = 102; slot <= 150; ++slot) file += record("FILLER", 0);
+  return file;
+}
+
+// The board for the records above: EVE's score above 32767 in full, equal scores in the
+// order of the file, JOHN SMITH's 10 characters followed by 20 spaces, a name of 25 by 5.
+const std::string golden_board = with_crlf(R"(
+
+                      Ombrel Pairquest Score Board 
+
+                     Name                          Score
+                     ___________________________________
+
+                     EVE                           70000
+                     ALICE                         120
+                     DAVE                          35
+                     JOHN SMITH                    35
+                     ABCDEFGHIJKLMNOPQRSTUVWXY     2
+)");
+
+TEST(ScoreBoard, WritesTheFirstHundredRecordsByScoreAndShowsThem) {
+  game_reset();
+  testing_support::DoorHarness h;
+  h.keyboard.patience = std::chrono::seconds{30};
+  h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
+  const std::string players = hundred_and_fifty_records();
+  h.write_file("OmPair.USR", players);
+  h.write_file("OmPair.SCR", "the board as it was last shown, longer than the new one\r\n");
+  // The name, the title's Enter, S on the menu; then the board waits for Enter.
+  game_testing::TypesWhenAsked sysop(h, {"john doe\r", "\r", "s\r"});
+
+  EXPECT_EQ(run_program({"GENERIC.SYS"}), std::nullopt);
+
+  ASSERT_TRUE(sysop.done());
+  EXPECT_EQ(h.read_file("OmPair.SCR"), golden_board);
+  EXPECT_EQ(h.read_file("OmPair.USR").substr(0, players.size()), players)
+      << "the board only reads the player file";
+  EXPECT_TRUE(shows(h.screen(), "Ombrel Pairquest Score Board"));
+  EXPECT_TRUE(shows(h.screen(), "EVE                           70000"));
+  EXPECT_FALSE(shows(h.screen(), "LATECOMER"));
+  EXPECT_TRUE(shows(h.screen(), "Press (Enter) to continue:"));
+}
+
+}  // namespace
