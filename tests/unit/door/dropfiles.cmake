@@ -9,3 +9,4 @@ ompair_test(dropfile_tests
   ${CMAKE_CURRENT_LIST_DIR}/bad_dropfiles_test.cpp
   LIBS door_harness
 )
+target_compile_definitions(dropfile_tests PRIVATE OMPAIR_FIXTURES_DIR="${OMPAIR_FIXTURES_DIR}")

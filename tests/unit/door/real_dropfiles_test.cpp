@@ -22,20 +22,18 @@ namespace {
 struct RealFile {
   const char* name;
   const char* path;  // under real-dropfiles/, the writer's own file name last
+  friend void PrintTo(const RealFile& file, std::ostream* out) { *out << file.path; }
   int result;
   DropFileKind kind;
   int local_mode;
   const char* fields;
 };
 
-// The drop files as the real BBS software wrote them, from the shared fixtures beside the
-// source tree (never copied, never changed).
+// The drop files as the real BBS software wrote them, from the shared fixtures folder
+// (OMPAIR_FIXTURES_DIR, beside the source tree unless configured; never copied or changed).
 std::string fixture(const std::string& path) {
-  const char* source = std::getenv("OMPAIR_SOURCE_DIR");
-  if (source == nullptr) return {};
-  std::ifstream in(
-      std::filesystem::path(source) / ".." / "shared" / "fixtures" / "real-dropfiles" / path,
-      std::ios::binary);
+  std::ifstream in(std::filesystem::path(OMPAIR_FIXTURES_DIR) / "real-dropfiles" / path,
+                   std::ios::binary);
   std::ostringstream contents;
   contents << in.rdbuf();
   return contents.str();
@@ -49,7 +47,7 @@ class RealDropFile : public ::testing::TestWithParam<RealFile> {
 TEST_P(RealDropFile, StartsTheDoorAndComesBackUnchanged) {
   const RealFile& c = GetParam();
   const std::string contents = fixture(c.path);
-  ASSERT_FALSE(contents.empty()) << c.path;
+  ASSERT_FALSE(contents.empty()) << c.path << ": no such fixture under OMPAIR_FIXTURES_DIR";
   const std::string name = std::filesystem::path(c.path).filename().string();
   h.write_file(name, contents);
 
