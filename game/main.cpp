@@ -1,12 +1,14 @@
 // The program: builds the virtual PC, joins it to Linux (clock, files, program execution,
 // signals, the sysop's console) and runs the door on it.
 #include <cstdlib>
+#include <vector>
 
 #include "game/game_main.h"
 #include "host/console.h"
 #include "host/posix_dos_files.h"
 #include "host/program_runner.h"
 #include "host/real_clock.h"
+#include "host/serial_setup.h"
 #include "host/signals.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -20,8 +22,21 @@ int main(int argc, char** argv) {
   machine.dos().set_program_runner(&runner);
   host::SignalEndpoint signals(machine);
   machine.add_endpoint(signals);
-  // After the signal handlers, so that curses finds SIGINT and SIGTERM taken and leaves them.
-  const auto console = host::open_console(machine, std::getenv("OMPAIR_CONSOLE"));
+
+  // The lines behind the serial ports; a BBS hands a door a connected call, so a line that
+  // waits for its caller is waited for before the door starts (a signal gives up).
+  host::SerialSetup serial(machine, clock, [](const char* name) { return std::getenv(name); },
+                           {argv, static_cast<std::size_t>(argc)});
+  std::vector<pc::HostDescriptor> wake;
+  signals.descriptors(wake);
+  if (!serial.wait_for_callers(wake)) return 1;
+
+  // After the signal handlers, so that curses finds SIGINT and SIGTERM taken and leaves
+  // them. When the caller is on standard input and output, the controlling terminal is the
+  // caller's: the default is then no console.
+  const char* console_setting = std::getenv("OMPAIR_CONSOLE");
+  if (console_setting == nullptr && serial.uses_stdio()) console_setting = "none";
+  const auto console = host::open_console(machine, console_setting);
   if (console) machine.add_endpoint(*console);
 
   pc::bind_machine(&machine);

@@ -1,0 +1,172 @@
+#include "host/serial_setup.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "host/line_address.h"
+#include "host/open_line.h"
+#include "platform/machine.h"
+#include "platform/serial_config.h"
+
+namespace host {
+
+namespace {
+
+constexpr int fossil_ports = 8;
+constexpr std::uint16_t uart_registers = 8;
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The base's name as OMPAIR_UART_<base> spells it: hexadecimal, capital letters.
+std::string base_name(std::uint16_t base) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    const int digit = (base >> shift) & 0xF;
+    if (digit != 0 || !text.empty() || shift == 0) text += digits[digit];
+  }
+  return text;
+}
+
+// The IRQ a PORT:base:irq argument gives for `base`, if one does.
+std::optional<int> irq_from_arguments(std::span<char* const> arguments, std::uint16_t base) {
+  for (char* const argument : arguments) {
+    if (argument == nullptr) continue;
+    const std::string text = upper(argument);
+    const auto at = text.find("PORT:");
+    if (at == std::string::npos) continue;
+    const auto second = text.find(':', at + 5);
+    if (second == std::string::npos) continue;
+    const std::string field = text.substr(at + 5, second - (at + 5));
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(field.c_str(), &end, 16);
+    if (end == field.c_str() || *end != '\0' || value != base) continue;
+    const int irq = std::atoi(text.c_str() + second + 1);
+    if (irq >= 0 && irq <= 7) return irq;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A COM port on its default device: nothing is opened until the door first reads or
+// writes one of the UART's registers; then the line opens and the UART takes its ports.
+class SerialSetup::LazyPort final : public pc::PortDevice {
+ public:
+  LazyPort(SerialSetup& setup, std::uint16_t base, int irq, std::string address, std::string name)
+      : setup_(setup), base_(base), irq_(irq), address_(std::move(address)),
+        name_(std::move(name)) {}
+  std::uint8_t read_port(std::uint16_t port) override { return open().read_port(port); }
+  void write_port(std::uint16_t port, std::uint8_t value) override { open().write_port(port, value); }
+
+ private:
+  pc::Uart16550& open() {
+    setup_.open_uart(base_, irq_, address_, name_);
+    return *setup_.ports_.back().uart;
+  }
+  SerialSetup& setup_;
+  std::uint16_t base_;
+  int irq_;
+  std::string address_;
+  std::string name_;
+};
+
+SerialSetup::SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environment& env,
+                         std::span<char* const> arguments, std::FILE* messages)
+    : machine_(machine), clock_(clock), messages_(messages) {
+  if (const char* type = env("OMPAIR_UART_TYPE"); type != nullptr) {
+    if (const auto parsed = pc::parse_uart_type(type)) {
+      config_.type = *parsed;
+    } else {
+      std::fprintf(messages_, "ompair: OMPAIR_UART_TYPE=%s is not 8250, 16450 or 16550A; using %s\n",
+                   type, std::string(pc::uart_type_name(config_.type)).c_str());
+    }
+  }
+  const auto note_stdio = [&](const char* address) {
+    const ParsedAddress parsed = parse_line_address(address);
+    if (parsed.address && parsed.address->kind == LineKind::stdio) uses_stdio_ = true;
+  };
+
+  for (std::size_t n = 0; n < pc::com_ports.size(); ++n) {
+    const pc::ComPort com = pc::com_ports[n];
+    const std::string name = "COM" + std::to_string(n + 1);
+    const std::string uart_variable = "OMPAIR_UART_" + base_name(com.base);
+    const char* address = env(uart_variable.c_str());
+    if (address == nullptr) address = env(("OMPAIR_" + name).c_str());
+    if (address != nullptr) {
+      note_stdio(address);
+      open_uart(com.base, com.irq, address, name);
+    } else {
+      lazy_.push_back(std::make_unique<LazyPort>(*this, com.base, com.irq,
+                                                 "/dev/ttyS" + std::to_string(n), name));
+      machine_.map_ports(com.base, uart_registers, *lazy_.back());
+    }
+  }
+  // A UART at another base, for a PORT:base:irq argument.
+  for (char* const argument : arguments) {
+    if (argument == nullptr) continue;
+    const std::string text = upper(argument);
+    const auto at = text.find("PORT:");
+    if (at == std::string::npos) continue;
+    const auto second = text.find(':', at + 5);
+    if (second == std::string::npos) continue;
+    char* end = nullptr;
+    const std::string field = text.substr(at + 5, second - (at + 5));
+    const unsigned long base = std::strtoul(field.c_str(), &end, 16);
+    if (end == field.c_str() || *end != '\0' || base == 0 || base > 0xFFF8) continue;
+    bool standard = false;
+    for (const pc::ComPort com : pc::com_ports) standard = standard || com.base == base;
+    if (standard) continue;
+    const auto b = static_cast<std::uint16_t>(base);
+    const char* address = env(("OMPAIR_UART_" + base_name(b)).c_str());
+    const auto irq = irq_from_arguments(arguments, b);
+    if (address == nullptr || !irq) continue;
+    note_stdio(address);
+    open_uart(b, *irq, address, "UART " + base_name(b));
+  }
+
+  for (int n = 0; n < fossil_ports; ++n) {
+    const std::string variable = "OMPAIR_FOSSIL" + std::to_string(n);
+    const char* address = env(variable.c_str());
+    if (address == nullptr) continue;
+    note_stdio(address);
+    if (!fossil_) fossil_ = std::make_unique<pc::FossilDriver>(machine_);
+    fossil_lines_.push_back(open_line(address, clock_, "FOSSIL port " + std::to_string(n), messages_));
+    fossil_lines_.back()->set_quiet_hint(machine_);
+    fossil_->attach(static_cast<std::uint16_t>(n), *fossil_lines_.back());
+  }
+}
+
+SerialSetup::~SerialSetup() {
+  // The UARTs and the driver go before their lines.
+  fossil_.reset();
+  for (Port& port : ports_) port.uart.reset();
+}
+
+void SerialSetup::open_uart(std::uint16_t base, int irq, const std::string& address,
+                            const std::string& name) {
+  Port port;
+  port.line = open_line(address, clock_, name, messages_);
+  port.line->set_quiet_hint(machine_);
+  port.uart = std::make_unique<pc::Uart16550>(machine_, base, irq, *port.line, config_);
+  ports_.push_back(std::move(port));
+}
+
+bool SerialSetup::wait_for_callers(std::span<const pc::HostDescriptor> wake) {
+  const auto wait = [&](HostLine& line) { return line.wait_for_caller(wake) != CallerWait::interrupted; };
+  for (Port& port : ports_) {
+    if (!wait(*port.line)) return false;
+  }
+  for (auto& line : fossil_lines_) {
+    if (!wait(*line)) return false;
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,66 @@
+// The serial ports of this machine, as the environment sets them up: which line stands
+// behind each UART (OMPAIR_COM1 … OMPAIR_COM4, OMPAIR_UART_<base>), which UART model
+// (OMPAIR_UART_TYPE), and which ports a FOSSIL driver serves (OMPAIR_FOSSIL0 …
+// OMPAIR_FOSSIL7).
+//
+// A port named in the environment is opened at start, and a line that waits for its caller
+// (TCP-LISTEN, PTY) is waited for before the door starts, as a BBS hands a door a
+// connected call. A COM port the environment does not name stands on its default device
+// (/dev/ttyS0 … /dev/ttyS3), which is opened only when the door first touches the UART, so
+// that a local call opens nothing.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/lines/host_line.h"
+#include "platform/clock.h"
+#include "platform/fossil_driver.h"
+#include "platform/uart16550.h"
+
+namespace host {
+
+// Looks a variable up; null when it is not set.
+using Environment = std::function<const char*(const char*)>;
+
+class SerialSetup {
+ public:
+  // Reads the settings through `env`, and the command line's port argument (for the IRQ
+  // of a PORT:base:irq whose base has an OMPAIR_UART_<base>). Messages go to `messages`.
+  SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environment& env,
+              std::span<char* const> arguments, std::FILE* messages = stderr);
+  ~SerialSetup();
+  SerialSetup(const SerialSetup&) = delete;
+  SerialSetup& operator=(const SerialSetup&) = delete;
+
+  // Waits for the caller on every line that waits for one; false when the wait was
+  // interrupted by `wake` (a signal) and the program should not start the door.
+  bool wait_for_callers(std::span<const pc::HostDescriptor> wake);
+  // A line is the program's standard input and output: the sysop's console cannot be the
+  // controlling terminal then (it is the caller's).
+  bool uses_stdio() const { return uses_stdio_; }
+
+ private:
+  class LazyPort;
+  struct Port {
+    std::unique_ptr<HostLine> line;
+    std::unique_ptr<pc::Uart16550> uart;
+  };
+  void open_uart(std::uint16_t base, int irq, const std::string& address, const std::string& name);
+
+  pc::Machine& machine_;
+  pc::Clock& clock_;
+  std::FILE* messages_;
+  pc::UartConfig config_{};
+  std::vector<Port> ports_;
+  std::vector<std::unique_ptr<LazyPort>> lazy_;
+  std::vector<std::unique_ptr<HostLine>> fossil_lines_;
+  std::unique_ptr<pc::FossilDriver> fossil_;
+  bool uses_stdio_ = false;
+};
+
+}  // namespace host
