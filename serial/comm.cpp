@@ -1,7 +1,12 @@
 #include "serial/comm.h"
 
+#include <array>
+
 #include "clock/call_clock.h"
+#include "door/door_info.h"
 #include "platform/pc.h"
+#include "serial/fossil.h"
+#include "serial/modem.h"
 #include "sysop/sysop_keys.h"
 #include "term/local_screen.h"
 #include "term/prompts.h"
@@ -16,6 +21,35 @@ constexpr std::uint8_t timer_vector = pc::vec::timer;
 constexpr std::uint8_t video_vector = pc::vec::video;
 constexpr std::uint8_t dos_vector = pc::vec::dos;
 constexpr std::uint8_t break_vector = pc::vec::ctrl_c;
+
+// The PC's COM ports as the BIOS numbers them.
+struct ComEntry {
+  std::uint16_t base;
+  std::uint8_t irq;
+  std::uint8_t vector;
+  std::uint8_t mask;
+};
+constexpr std::array<ComEntry, 4> com_table{{
+    {0x3F8, 4, 0x0C, 0x10},
+    {0x2F8, 3, 0x0B, 0x08},
+    {0x3E8, 4, 0x0C, 0x10},
+    {0x2E8, 3, 0x0B, 0x08},
+}};
+static_assert(com_table.size() == 4, "COM1 to COM4");
+
+// Results of the port argument.
+constexpr int argument_ok = 0;
+constexpr int argument_malformed = 7;
+constexpr int argument_no_fossil = 8;
+
+// How much of an argument is looked at: "PORT" within the first 15 characters, exactly
+// two colons within the first 12, the base cut to 4 digits, the IRQ to 2.
+constexpr std::size_t argument_length = 15;
+constexpr std::size_t colon_span = 12;
+constexpr std::size_t field2_start = 5;
+constexpr std::size_t base_digits = 4;
+constexpr std::size_t irq_digits = 2;
+constexpr std::uint16_t highest_irq = 7;
 
 // DOS function 35h: the handler now in the vector.
 pc::InterruptVector dos_get(std::uint8_t number) {
@@ -35,14 +69,174 @@ void dos_set(std::uint8_t number, pc::InterruptVector handler) {
   pc::int86(dos_vector, regs);
 }
 
+// The first 15 characters of an argument, upper-cased; empty for an absent one.
+std::array<char, argument_length + 1> upper_prefix(const char* text) {
+  std::array<char, argument_length + 1> out{};
+  for (std::size_t i = 0; text != nullptr && i < argument_length && text[i] != '\0'; ++i) {
+    const char c = text[i];
+    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return out;
+}
+
+// Whether the upper-cased prefix holds "PORT".
+bool names_port(const std::array<char, argument_length + 1>& text) {
+  for (std::size_t i = 0; i + 4 <= argument_length && text[i] != '\0'; ++i) {
+    if (text[i] == 'P' && text[i + 1] == 'O' && text[i + 2] == 'R' && text[i + 3] == 'T') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A hexadecimal digit's value, or -1.
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// PORT:F:n: the driver initialises FOSSIL port n - 1, or the argument fails with 8.
+int apply_fossil_argument(const char* field3) {
+  if (field3[0] < '1' || field3[0] > '9') return argument_malformed;
+  door_info.port_number = static_cast<std::int16_t>(field3[0] - '0' - 1);
+  const std::uint16_t answered = fossil_initialise();
+  if (answered == 0) return argument_no_fossil;
+  serial_port.fossil_init_function = answered;
+  serial_port.use_fossil = 1;
+  serial_port.port_active = 1;
+  return argument_ok;
+}
+
+// PORT:base:irq: a UART at that base on that line, in place of the COM table.
+int apply_uart_argument(const char* field2, std::size_t field2_length, const char* field3) {
+  if (field2_length == 0) return argument_malformed;
+  unsigned base = 0;
+  for (std::size_t i = 0; i < field2_length && i < base_digits; ++i) {
+    const int digit = hex_value(field2[i]);
+    if (digit < 0) return argument_malformed;
+    base = base * 16 + static_cast<unsigned>(digit);
+  }
+  unsigned irq = 0;
+  std::size_t digits = 0;
+  for (; digits < irq_digits && field3[digits] >= '0' && field3[digits] <= '9'; ++digits) {
+    irq = irq * 10 + static_cast<unsigned>(field3[digits] - '0');
+  }
+  if (digits == 0 || irq > highest_irq) return argument_malformed;
+  serial_port.base = static_cast<std::uint16_t>(base);
+  serial_port.irq = static_cast<std::uint16_t>(irq);
+  serial_port.vector = static_cast<std::uint8_t>(irq + pc::pic::vector_base);
+  serial_port.irq_mask = static_cast<std::uint8_t>(1u << irq);
+  serial_port.custom_port = 1;
+  door_info.local_mode = 0;
+  return argument_ok;
+}
+
+// Whether a UART answers at the chosen base: IIR bits 5-4 read 0 on the 8250, 16450 and
+// 16550A, while an I/O address with no device behind it reads FFh.
+bool uart_present() {
+  return (pc::inp(uart_port(pc::uart_reg::iir)) & uart_value::iir_always_zero) == 0;
+}
+
+// Puts the vector's saved handler back and the mask bit as it was at open.
+void release_uart() {
+  const auto mask = pc::inp(pc::pic::data_port);
+  const auto restored =
+      static_cast<std::uint8_t>((mask & ~serial_port.irq_mask) |
+                                (serial_port.saved_pic_mask & serial_port.irq_mask));
+  pc::outp(pc::pic::data_port, restored);
+  dos_set(serial_port.vector, serial_port.saved_uart);
+}
+
+// The direct driver's close: drain, switch the UART off and give it back as it was found.
+void close_uart() {
+  const std::uint16_t queued = door_comm_tx_count();
+  serial_port.drain_wait = queued != 0 ? queued : 1;
+  serial_port.carrier_check = 1;
+  call_clock.clock_suspended = 0;
+  door_comm_drain();
+
+  pc::disable_interrupts();
+  pc::outp(uart_port(pc::uart_reg::ier), uart_value::ier_off);
+  pc::inp(uart_port(pc::uart_reg::rbr));
+  pc::outp(uart_port(pc::uart_reg::lcr), serial_port.saved_lcr);
+  const std::uint8_t mcr = serial_port.carrier_lost == 1
+                               ? static_cast<std::uint8_t>(serial_port.saved_mcr &
+                                                           uart_value::mcr_close_no_carrier)
+                               : serial_port.saved_mcr;
+  pc::outp(uart_port(pc::uart_reg::mcr), mcr);
+  if (serial_port.tx_burst != burst_without_fifo) {
+    pc::outp(uart_port(pc::uart_reg::fcr), uart_value::fcr_off_first);
+    pc::outp(uart_port(pc::uart_reg::fcr), uart_value::fcr_off);
+  }
+  release_uart();
+}
+
 }  // namespace
 
-// No serial port exists yet: every call is local and the argument is not looked at.
-int apply_port_argument(const char*, const char*) { return 0; }
+// A FOSSIL port, or a UART base, outside a local call.
+bool comm_port_chosen() {
+  if (door_info.local_mode == 1) return false;
+  return serial_port.use_fossil == 1 || serial_port.base != 0;
+}
 
-// Installs the door's tick, video, DOS and Ctrl-Break handlers, saving the previous ones.
-void door_comm_open(int) {
+// Not local and the port active.
+bool comm_sending() {
+  return door_info.local_mode == 0 && (serial_port.port_active & 1) != 0;
+}
+
+// The third argument wins over the second; the first of them that names PORT is parsed.
+int apply_port_argument(const char* third, const char* second) {
+  std::array<char, argument_length + 1> text{};
+  bool found = false;
+  for (const char* argument : {third, second}) {
+    if (argument == nullptr) continue;
+    text = upper_prefix(argument);
+    if (names_port(text)) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return argument_ok;
+
+  std::size_t colons = 0;
+  std::size_t second_colon = 0;
+  for (std::size_t i = 0; i < colon_span && text[i] != '\0'; ++i) {
+    if (text[i] != ':') continue;
+    if (++colons == 2) second_colon = i;
+  }
+  if (colons != 2 || second_colon < field2_start) return argument_malformed;
+  const char* field2 = text.data() + field2_start;
+  const std::size_t field2_length = second_colon - field2_start;
+  const char* field3 = text.data() + second_colon + 1;
+  if (field2_length > 0 && field2[0] == 'F') return apply_fossil_argument(field3);
+  return apply_uart_argument(field2, field2_length, field3);
+}
+
+// Opens the direct driver's port (when there is one) and installs the door's handlers.
+void door_comm_open(int port) {
+  if (door_info.local_mode == 0 && serial_port.use_fossil == 0) {
+    select_port(port);
+    if ((serial_port.port_active & 1) != 0) {
+      serial_port.saved_uart = dos_get(serial_port.vector);
+      dos_set(serial_port.vector, uart_isr);
+      serial_port.saved_lcr = pc::inp(uart_port(pc::uart_reg::lcr));
+      serial_port.saved_mcr = pc::inp(uart_port(pc::uart_reg::mcr));
+      serial_port.saved_pic_mask = pc::inp(pc::pic::data_port);
+      door_uart_restart();
+      // The handler is in place and the UART re-initialised before its line is unmasked;
+      // the EOI ends whatever the line raised before the handler was there.
+      pc::outp(pc::pic::data_port,
+               static_cast<std::uint8_t>(serial_port.saved_pic_mask & ~serial_port.irq_mask));
+      pc::outp(pc::pic::command_port, pc::pic::non_specific_eoi);
+    }
+  }
+  serial_port.rx_throttled = 0;
+  serial_port.xoff_held = 0;
+  serial_port.tx_overflows = 0;
   prompts.abort_seen = 0;
+  serial_port.carrier_check = 1;
+
   serial_port.saved_timer = dos_get(timer_vector);
   pc::disable_interrupts();
   dos_set(timer_vector, clock_tick_handler);
@@ -58,8 +252,67 @@ void door_comm_open(int) {
   serial_port.handlers_installed = 1;
 }
 
-// Puts back the handlers door_comm_open replaced.
+// Base and IRQ from the port argument or the COM table, DTR up, and the carrier test.
+void select_port(int port) {
+  if (serial_port.custom_port != 1) {
+    if (port < 1 || port > static_cast<int>(com_table.size())) {
+      serial_port.port_active = 0;
+      return;
+    }
+    const ComEntry& com = com_table[static_cast<std::size_t>(port - 1)];
+    serial_port.base = com.base;
+    serial_port.irq = com.irq;
+    serial_port.vector = com.vector;
+    serial_port.irq_mask = com.mask;
+  }
+  if (!uart_present()) {
+    // An I/O address with nothing behind it is no port, as a number outside the table.
+    serial_port.base = 0;
+    serial_port.port_active = 0;
+    return;
+  }
+  door_raise_dtr();
+  if (door_carrier() != 0) {
+    serial_port.port_active = 1;
+    return;
+  }
+  door_info.exit_requested = 1;
+  serial_port.carrier_lost = 1;
+  serial_port.port_active = 0;
+  door_lower_dtr();
+}
+
+// IER off, pending conditions read away, the FIFO tried, then receive and status
+// interrupts on and DTR, RTS and OUT2 up.
+void door_uart_restart() {
+  pc::outp(uart_port(pc::uart_reg::ier), uart_value::ier_off);
+  pc::inp(uart_port(pc::uart_reg::rbr));
+  pc::inp(uart_port(pc::uart_reg::msr));
+  pc::inp(uart_port(pc::uart_reg::lsr));
+  detect_fifo();
+  serial_port.ier_shadow = uart_value::ier_not_sending;
+  pc::outp(uart_port(pc::uart_reg::ier), uart_value::ier_not_sending);
+  pc::outp(uart_port(pc::uart_reg::mcr), uart_value::mcr_on);
+}
+
+// FCR C1h; a 16550A then shows its working FIFO in IIR bit 7, an 8250 or 16450 does not.
+void detect_fifo() {
+  pc::outp(uart_port(pc::uart_reg::fcr), uart_value::fcr_on);
+  const std::uint8_t iir = pc::inp(uart_port(pc::uart_reg::iir));
+  serial_port.tx_burst =
+      (iir & uart_value::iir_fifo_working) != 0 ? burst_with_fifo : burst_without_fifo;
+}
+
+// Drains and releases the port (FOSSIL or UART), then gives back every hooked vector.
 void door_comm_close() {
+  if (door_info.local_mode != 1 && (serial_port.port_active & 1) != 0) {
+    if (serial_port.use_fossil == 1) {
+      fossil_wait_sent();
+      fossil_deinitialise(serial_port.fossil_init_function);
+    } else {
+      close_uart();
+    }
+  }
   serial_port.port_active = 0;
   if (serial_port.handlers_installed != 0) {
     pc::disable_interrupts();
@@ -72,8 +325,3 @@ void door_comm_close() {
   }
   pc::enable_interrupts();
 }
-
-void door_comm_puts(const char*) {}
-void door_comm_putc(std::uint8_t) {}
-int door_comm_waiting() { return 0; }
-std::uint8_t door_comm_getc() { return 0; }

@@ -73,6 +73,8 @@ TEST_P(MorePrompt, AnswerGivesResultAndPromptIsErased) {
   PromptFixture f;
   if (c.arrow_first) f.h.keyboard.press(up_arrow);
   f.h.keyboard.type(c.typed);
+  // A stop is kept only while Ctrl-K checking is on, as inside a paged display.
+  prompts.abort_checking = c.abort_seen;
   prompts.abort_seen = c.abort_seen;
 
   EXPECT_EQ(more_prompt(), c.result);

@@ -1,0 +1,78 @@
+// A remote call end to end: the real program waits on a TCP port with telnet, as a BBS
+// hands it a connected call; Debian's telnet client is the caller, in a tmux pane of its
+// own, and the sysop watches in another. The caller types a name, sees the title and the
+// menu, quits, and the program hands back exit status 0.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/tmux.h"
+
+namespace {
+
+using testing_support::eventually;
+using testing_support::shell_quote;
+using testing_support::TempDir;
+using testing_support::Tmux;
+
+// A TCP port on the loopback that nothing listens on now.
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(TelnetCall, CallerPlaysFromNameToQuitOverTelnet) {
+  TempDir dir("ompair-telnet-call");
+  ASSERT_FALSE(dir.path().empty());
+  const std::filesystem::path source(OMPAIR_SOURCE_TREE);
+  for (const auto& entry : std::filesystem::directory_iterator(source / "data")) {
+    std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+  }
+  std::ofstream(dir.path() + "/GENERIC.SYS") << "SYSOP\r\nCOM1:\r\n60\r\n";
+  const int port = free_port();
+
+  Tmux sysop("ompair-telnet-sysop-" + std::to_string(getpid()));
+  sysop.start("ulimit -c 0; cd " + shell_quote(dir.path()) + " && OMPAIR_COM1=TCP-LISTEN:" +
+              std::to_string(port) + ",telnet " + shell_quote(OMPAIR_PROGRAM) +
+              " GENERIC.SYS; echo EXIT=$? > status; exec cat");
+  ASSERT_TRUE(sysop.shows("waits for a caller")) << sysop.capture();
+
+  Tmux caller("ompair-telnet-caller-" + std::to_string(getpid()));
+  caller.start("TERM=xterm telnet 127.0.0.1 " + std::to_string(port));
+  ASSERT_TRUE(caller.shows("Please enter first and last name (MAX 25) ->")) << caller.capture();
+  caller.send_keys("'john doe' Enter");
+  ASSERT_TRUE(caller.shows("Ombrel - Pairquest")) << caller.capture();
+  EXPECT_TRUE(sysop.shows("Ombrel - Pairquest")) << sysop.capture();
+  caller.send_keys("Enter");
+  ASSERT_TRUE(caller.shows("Ombrel Pairquest Main Menu")) << caller.capture();
+  EXPECT_TRUE(sysop.shows("Ombrel Pairquest Main Menu")) << sysop.capture();
+  caller.send_keys("q Enter");
+  EXPECT_TRUE(caller.shows("Returning to system")) << caller.capture();
+
+  const std::string status_file = dir.path() + "/status";
+  ASSERT_TRUE(eventually([&] { return file_text(status_file).find('\n') != std::string::npos; }))
+      << sysop.capture();
+  EXPECT_EQ(file_text(status_file), "EXIT=0\n");
+}
+
+}  // namespace
