@@ -25,6 +25,10 @@ class ForwardingFiles : public pc::DosFiles {
                                        pc::Translation translation) override {
     return real_.create(path, sharing, translation);
   }
+  pc::DosResult<pc::FileHandle> create_new(const std::string& path, pc::Sharing sharing,
+                                           pc::Translation translation) override {
+    return real_.create_new(path, sharing, translation);
+  }
   pc::DosError close(pc::FileHandle handle) override { return real_.close(handle); }
   pc::DosResult<std::size_t> read(pc::FileHandle handle, std::span<std::uint8_t> buffer) override {
     return real_.read(handle, buffer);

@@ -20,6 +20,7 @@
 #include "term/prompts.h"
 #include "term/terminal.h"
 #include "tests/support/door_harness.h"
+#include "tests/unit/door/door_fields.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -30,57 +31,28 @@ constexpr std::uint8_t dos_vector = 0x21;
 constexpr std::uint8_t break_vector = 0x23;
 
 // The DOS file API with a count of what the door opens, how, and what it closes again.
-class CountingFiles final : public pc::DosFiles {
+class CountingFiles final : public door_test::ForwardingFiles {
  public:
-  explicit CountingFiles(pc::DosFiles& real) : real_(real) {}
+  using ForwardingFiles::ForwardingFiles;
 
   pc::DosResult<pc::FileHandle> open(const std::string& path, pc::Access access,
                                      pc::Sharing sharing, pc::Translation translation) override {
     ++opens;
     last_access = access;
     last_sharing = sharing;
-    const auto result = real_.open(path, access, sharing, translation);
+    const auto result = ForwardingFiles::open(path, access, sharing, translation);
     if (result.ok()) ++open_handles;
     return result;
   }
-  pc::DosResult<pc::FileHandle> create(const std::string& path, pc::Sharing sharing,
-                                       pc::Translation translation) override {
-    return real_.create(path, sharing, translation);
-  }
   pc::DosError close(pc::FileHandle handle) override {
     --open_handles;
-    return real_.close(handle);
+    return ForwardingFiles::close(handle);
   }
-  pc::DosResult<std::size_t> read(pc::FileHandle handle, std::span<std::uint8_t> buffer) override {
-    return real_.read(handle, buffer);
-  }
-  pc::DosResult<std::size_t> write(pc::FileHandle handle,
-                                   std::span<const std::uint8_t> bytes) override {
-    return real_.write(handle, bytes);
-  }
-  pc::DosResult<std::uint32_t> seek(pc::FileHandle handle, std::int64_t offset,
-                                    pc::SeekOrigin origin) override {
-    return real_.seek(handle, offset, origin);
-  }
-  pc::DosResult<std::uint32_t> length(pc::FileHandle handle) override {
-    return real_.length(handle);
-  }
-  pc::DosError lock(pc::FileHandle handle, std::uint32_t offset, std::uint32_t size) override {
-    return real_.lock(handle, offset, size);
-  }
-  pc::DosError unlock(pc::FileHandle handle, std::uint32_t offset, std::uint32_t size) override {
-    return real_.unlock(handle, offset, size);
-  }
-  pc::DosError remove(const std::string& path) override { return real_.remove(path); }
-  bool exists(const std::string& path) override { return real_.exists(path); }
 
   int opens = 0;
   int open_handles = 0;
   pc::Access last_access = pc::Access::read;
   pc::Sharing last_sharing = pc::Sharing::compatibility;
-
- private:
-  pc::DosFiles& real_;
 };
 
 class DoorOpen : public ::testing::Test {

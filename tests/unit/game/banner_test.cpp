@@ -145,10 +145,7 @@ class BannerOnScreen : public Banner {
   void SetUp() override {
     Banner::SetUp();
     h.keyboard.patience = std::chrono::seconds{30};
-    h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
-    h.keyboard.type("john doe\r");
-    ASSERT_EQ(door_open("GENERIC.SYS", nullptr, nullptr), open_result::ok);
-    door_set_ansi(1);
+    ASSERT_NO_FATAL_FAILURE(game_testing::open_local_call(h));
     door_info.graphics = 1;
     door_clear_screen();
     // Rows 3 to 11 filled with dots in white, where the board would stand.

@@ -96,10 +96,7 @@ void expect_rows(const pc::TextScreen& actual, const Picture& expected, int firs
 void BoardCall::SetUp() {
   game_reset();
   h.keyboard.patience = std::chrono::seconds{10};
-  h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
-  h.keyboard.type("john doe\r");
-  ASSERT_EQ(door_open("GENERIC.SYS", nullptr, nullptr), open_result::ok);
-  door_set_ansi(1);
+  ASSERT_NO_FATAL_FAILURE(game_testing::open_local_call(h));
   door_info.graphics = 1;
   init_font_table();
 }

@@ -1,12 +1,16 @@
 #include "tests/unit/game/game_call.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <utility>
 
 #include "door/door_info.h"
+#include "door/door_open.h"
 #include "game/game_main.h"
 #include "game/quit_path.h"
 #include "platform/pc.h"
+#include "term/terminal.h"
 #include "tests/support/screen_text.h"
 
 namespace game_testing {
@@ -88,6 +92,13 @@ std::optional<int> run_program(const std::vector<std::string>& arguments) {
 
 bool shows(const pc::TextScreen& screen, const std::string& text) {
   return testing_support::screen_text(screen).find(text) != std::string::npos;
+}
+
+void open_local_call(testing_support::DoorHarness& harness) {
+  harness.write_file("GENERIC.SYS", local_generic_sys);
+  harness.keyboard.type("john doe\r");
+  ASSERT_EQ(door_open("GENERIC.SYS", nullptr, nullptr), open_result::ok);
+  door_set_ansi(1);
 }
 
 }  // namespace game_testing

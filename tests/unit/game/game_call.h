@@ -20,6 +20,11 @@ namespace game_testing {
 // GENERIC.SYS of a local call (port 0) with 60 minutes left.
 inline constexpr const char* local_generic_sys = "SYSOP\r\nCOM0:\r\n60\r\n";
 
+// Opens a local call from that GENERIC.SYS in the harness's folder, as the program's
+// start-up leaves it for the game: the caller JOHN DOE, ANSI on. Call it under
+// ASSERT_NO_FATAL_FAILURE.
+void open_local_call(testing_support::DoorHarness& harness);
+
 // The screen as it stood just before each clear of the whole window (INT 10h 06h with AL 0
 // from row 0, column 0), with the machine's time, so that a test sees every screen the
 // door drew and then cleared away. Installed on INT 10h under the door's own filter.

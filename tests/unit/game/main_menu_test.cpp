@@ -60,14 +60,11 @@ class MainMenu : public ::testing::Test {
   void SetUp() override {
     game_reset();
     h.keyboard.patience = std::chrono::seconds{30};
-    h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
     h.write_file("OmPair.HLP", long_text("HELP"));
     h.write_file("OmPair.USR", long_player_file());
     h.write_file("OmPair.WRD", "ORANGE\r\n");
     h.write_file("OmPair.ITM", "APPLE\r\nPEAR\r\nPLUM\r\nFIG\r\nKIWI\r\nLIME\r\nDATE\r\nLEMON\r\nMANGO\r\nGRAPE\r\n");
-    h.keyboard.type("john doe\r");
-    ASSERT_EQ(door_open("GENERIC.SYS", nullptr, nullptr), open_result::ok);
-    door_set_ansi(1);
+    ASSERT_NO_FATAL_FAILURE(game_testing::open_local_call(h));
     door_info.graphics = 1;
     history.forget();
   }

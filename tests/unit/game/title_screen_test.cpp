@@ -39,10 +39,7 @@ class TitleScreen : public ::testing::Test {
   void SetUp() override {
     game_reset();
     h.keyboard.patience = std::chrono::seconds{30};
-    h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
-    h.keyboard.type("john doe\r");
-    ASSERT_EQ(door_open("GENERIC.SYS", nullptr, nullptr), open_result::ok);
-    door_set_ansi(1);
+    ASSERT_NO_FATAL_FAILURE(game_testing::open_local_call(h));
     door_info.graphics = 1;
   }
   testing_support::DoorHarness h;
