@@ -1,13 +1,13 @@
+// The call clock's state, its inactivity settings and the DOS time and date texts.
 #include "clock/call_clock.h"
 
 #include <cstdio>
 
-#include "door/door_info.h"
 #include "platform/pc.h"
-#include "serial/comm.h"
 
 CallClock call_clock;
 
+// Every count and setting back to its start (tests).
 void call_clock_reset() { call_clock = CallClock{}; }
 
 namespace {
@@ -28,17 +28,7 @@ void door_set_inactivity(int warning_minutes, int limit_minutes) {
   call_clock.timeout_minutes = static_cast<std::uint8_t>(limit_minutes & 0xFF);
 }
 
-// The time check is still to come: nothing ends the call for its time yet.
-void door_check_time() {}
-
-std::int16_t door_minutes_left() { return door_info.minutes_left; }
-
-std::int16_t door_minutes_used() { return 0; }
-
-void door_apply_event() {}
-
-void door_limit_from_logon() {}
-
+// HH:MM:SS of the DOS time (INT 21h 2Ch: CH hour, CL minute, DH second).
 void door_time_string(char* buffer) {
   pc::Regs regs;
   regs.set_ah(pc::dos_fn::get_time);
@@ -47,6 +37,8 @@ void door_time_string(char* buffer) {
                 unsigned{regs.dh()} % 100u);
 }
 
+// MM/DD/YY of the DOS date (INT 21h 2Ah: CX year, DH month, DL day); the year as its
+// distance from 2000, or from 1900 before 2000.
 void door_date_string(char* buffer) {
   pc::Regs regs;
   regs.set_ah(pc::dos_fn::get_date);
@@ -56,16 +48,13 @@ void door_date_string(char* buffer) {
                 static_cast<unsigned>(year) % 100u);
 }
 
+// Hours (two digits), one separator skipped, minutes (two digits): minutes since midnight.
 int door_clock_minutes(const char* text) {
-  return two_digits(text) * 60 + (text[0] != '\0' && text[1] != '\0' && text[2] != '\0'
-                                      ? two_digits(text + 3)
-                                      : 0);
+  return two_digits(text) * 60 +
+         (text[0] != '\0' && text[1] != '\0' && text[2] != '\0' ? two_digits(text + 3) : 0);
 }
 
+// A busy wait of whole seconds (none for a negative count).
 void door_sleep_seconds(int seconds) {
   pc::delay_ms(static_cast<unsigned>(seconds > 0 ? seconds : 0) * 1000u);
 }
-
-// Chains to the handler that was in the vector before the door's (the BIOS's, which sends
-// the end of interrupt).
-void clock_tick_handler(pc::Regs& regs) { serial_port.saved_timer(regs); }

@@ -2,20 +2,53 @@
 // handler that counts the caller's silence, samples the carrier and asks for the
 // once-a-minute status redraw.
 //
-// So far the time strings, the inactivity settings and the sleep are real; the time check,
-// the event cut and the tick handler's counting are still to come (the handler only
-// chains to the previous one).
+//   service                   used for
+//   INT 21h 2Ch get time      CH hour, CL minute, DH second: clock_now, start_time
+//   INT 21h 2Ah get date      CX year, DH month, DL day: call_date
+//   INT 08h timer tick        clock_tick_handler, chained to the previous handler (the
+//                             BIOS's, which sends the end of interrupt)
+//   INT 10h 0Eh teletype      the local bell (BEL 07h), page 0
+//   INT 14h 03h / UART MSR    the carrier sample: bit 7 carrier detect (DCD)
+//
+// A counted second is 19 ticks of the 18.2 Hz timer; a counted minute is 59 counted
+// seconds. The handler only counts; minutes used and left come from the DOS clock, and
+// a call is counted across at most one midnight.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/regs.h"
 
+// The handler's counts.
+namespace clock_count {
+// tick_count beyond this makes a counted second (19 ticks).
+inline constexpr std::uint16_t ticks_in_second = 18;
+inline constexpr std::uint8_t seconds_in_minute = 59;
+// The first carrier sample comes this many ticks after installation, the next ones
+// every carrier_sample_ticks.
+inline constexpr std::uint16_t first_carrier_sample = 10;
+inline constexpr std::uint16_t carrier_sample_ticks = 9;
+// More samples without carrier than this, over the whole call, end it.
+inline constexpr std::uint16_t no_carrier_allowed = 9;
+inline constexpr std::uint8_t bell = 0x07;
+}  // namespace clock_count
+
+// Minutes in a day: a negative difference of two times of day crossed midnight.
+inline constexpr int minutes_per_day = 1440;
+
+// The reasons the clock ends a call with (door exit shows their messages).
+namespace clock_reason {
+inline constexpr std::uint8_t carrier_lost = 1;
+inline constexpr std::uint8_t inactivity = 2;
+inline constexpr std::uint8_t time_used_up = 4;
+}  // namespace clock_reason
+
 struct CallClock {
   std::uint16_t tick_count = 0;
-  std::uint16_t carrier_countdown = 10;
-  std::uint16_t clock_suspended = 0;
-  std::uint16_t no_carrier_samples = 0;
+  std::uint16_t carrier_countdown = clock_count::first_carrier_sample;
+  std::uint16_t clock_suspended = 0;     // 1 while the handler works, or the sysop's shell runs
+  std::uint16_t no_carrier_samples = 0;  // never reset during a call
   std::uint8_t warn_minutes = 2;
   std::uint8_t timeout_minutes = 5;
   std::uint8_t idle_minutes = 0;
@@ -23,16 +56,25 @@ struct CallClock {
   std::uint8_t minute_ticker = 0;
   std::uint16_t keyboard_timed_out = 0;
   std::int16_t credit_at_start = 0;
-  char clock_now[9] = "";
+  char clock_now[9] = "";  // HH:MM:SS as last read
 };
 extern CallClock call_clock;
 void call_clock_reset();
 
+// Stores the idle minutes at which the warning bell starts and the call ends (low bytes).
 void door_set_inactivity(int warning_minutes, int limit_minutes);
+// The time check of every key poll: PCBOARD.SYS's minutes left kept current, and the end
+// of the call (reason 4) once the time left with the credit is below zero.
 void door_check_time();
+// Minutes the caller has left: minutes_left less the minutes since the door started.
 std::int16_t door_minutes_left();
+// Minutes since the door started, refreshing clock_now.
 std::int16_t door_minutes_used();
+// At start-up: a pending event that does not slide cuts minutes_left (PCBOARD.SYS), and
+// the drop file's credit moves to credit_at_start.
 void door_apply_event();
+// At start-up for the older PCBOARD.SYS: minutes_left from the time allowed and the
+// minutes since the caller logged on.
 void door_limit_from_logon();
 // HH:MM:SS from DOS function 2Ch, into a buffer of 9 bytes.
 void door_time_string(char* buffer);
@@ -41,5 +83,10 @@ void door_date_string(char* buffer);
 // Minutes since midnight of an HH:MM (or HH:MM:SS) text.
 int door_clock_minutes(const char* text);
 void door_sleep_seconds(int seconds);
+// Stores a 16-bit value, low byte first, at an offset of pcboard_image.
+void door_dropfile_put_word(std::int16_t value, std::size_t offset);
+// The bell of the inactivity warning: the local speaker while the display is on, and the
+// caller ahead of anything queued.
+void alarm_bell(std::uint8_t byte);
 // The door's INT 08h handler.
 void clock_tick_handler(pc::Regs& regs);

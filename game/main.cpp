@@ -1,6 +1,9 @@
 // The program: builds the virtual PC, joins it to Linux (clock, files, program execution,
 // signals, the sysop's console) and runs the door on it.
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/game_main.h"
@@ -20,6 +23,17 @@ int main(int argc, char** argv) {
   machine.dos().set_files(&files);
   host::PosixProgramRunner runner;
   machine.dos().set_program_runner(&runner);
+  // The DOS environment is the process's. COMSPEC, the sysop's command interpreter, is
+  // normally unset (or empty) on Linux: the user's shell stands in for it.
+  machine.dos().set_environment([](std::string_view name) -> std::optional<std::string> {
+    const std::string variable(name);
+    const bool interpreter = variable == "COMSPEC";
+    const char* value = std::getenv(variable.c_str());
+    if (value != nullptr && (*value != '\0' || !interpreter)) return value;
+    if (!interpreter) return std::nullopt;
+    const char* shell = std::getenv("SHELL");
+    return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
+  });
   host::SignalEndpoint signals(machine);
   machine.add_endpoint(signals);
 

@@ -314,7 +314,14 @@ bool Console::ready() {
   return true;
 }
 
-Console::~Console() = default;
+// The last frame first: what the door showed just before it ended (its closing message)
+// reaches the terminal before curses leaves it.
+Console::~Console() {
+  if (!released_ && terminal_->started() &&
+      (!shown_valid_ || machine_.screen().generation() != shown_generation_)) {
+    render(false);
+  }
+}
 
 void Console::read_input(pc::Nanoseconds now) {
   // A bounded number of reads per pump: a flood of input cannot stall the machine.

@@ -29,16 +29,22 @@ bool exit_handler_registered = false;
 // std::exit and a return from main: put the terminal back if its owner has not.
 void on_exit() { restore(); }
 
-// A crash signal: put the terminal back, then die of the signal as it would have.
+// A crash signal: put the terminal back, then hand the signal to whatever had it before
+// (a sanitizer's report, a debugger's hook, or the default action that ends the process
+// with a core dump). The signal is blocked until this handler returns, so the raise
+// reaches the previous handler then.
 void on_crash(int number) {
   restore();
-  // The default action (SA_RESETHAND has put it back already; say so for every kernel),
-  // then the signal again: it is blocked until this handler returns, and then ends the
-  // process as the first one would have.
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(number, &default_action, nullptr);
+  const auto* found = std::find(crash_signals.begin(), crash_signals.end(), number);
+  if (found != crash_signals.end()) {
+    sigaction(number, &previous_actions[static_cast<std::size_t>(found - crash_signals.begin())],
+              nullptr);
+  } else {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(number, &default_action, nullptr);
+  }
   raise(number);
 }
 

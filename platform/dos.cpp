@@ -86,6 +86,12 @@ std::optional<int> Dos::exec(const std::string& program,
   return exit_code;
 }
 
+// The variable's value from the host's lookup; nothing without one.
+std::optional<std::string> Dos::environment(std::string_view name) const {
+  if (!environment_) return std::nullopt;
+  return environment_(name);
+}
+
 // The character through the console driver, TAB turned into spaces by DOS itself.
 void Dos::display_character(std::uint8_t character) {
   if (character == ascii::tab) {

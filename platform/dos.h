@@ -15,15 +15,19 @@
 //       it); other handles go to the file API (AX = bytes written). Carry and AX = error
 //       code on failure; invalid handle when no file API is attached.
 // Program execution with wait (4B00h) takes a program name and arguments that do not fit
-// the register block: it is served by `exec`, not through INT 21h.
+// the register block: it is served by `exec`, not through INT 21h. The environment block
+// (the PSP's copy, where a program finds COMSPEC) is read with `environment`.
 // Every call first acts on a pending Ctrl-Break (the break flag the host's interrupt
 // signal sets): "^C", CR LF, INT 23h, then the call is carried out.
 // Unknown functions set carry with AX = 1 (invalid function).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -72,6 +76,12 @@ class Dos {
   void set_program_runner(ProgramRunner* runner) { runner_ = runner; }
   std::optional<int> exec(const std::string& program, const std::vector<std::string>& arguments);
 
+  // The environment: a variable's value by name, or nothing when it is not set. The host
+  // provides the lookup; with none, no variable is set.
+  using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view)>;
+  void set_environment(EnvironmentLookup lookup) { environment_ = std::move(lookup); }
+  std::optional<std::string> environment(std::string_view name) const;
+
  private:
   void display_character(std::uint8_t character);
   void write_handle(Regs& regs);
@@ -83,6 +93,7 @@ class Dos {
   KeyBuffer& keys_;
   DosFiles* files_ = nullptr;
   ProgramRunner* runner_ = nullptr;
+  EnvironmentLookup environment_;
   bool break_pending_ = false;
   // DOS's own idea of the output column, for TAB expansion: a byte, as DOS keeps it
   // (256 is a multiple of 8, so the tab stops survive its wrap).

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/dos_files.h"
 #include "platform/machine.h"
@@ -28,5 +31,9 @@ inline void outp(std::uint16_t port, std::uint8_t value) { machine().outp(port, 
 inline void delay_ms(unsigned ms) { machine().delay_ms(ms); }
 // The DOS file API.
 DosFiles& files();
+// A variable of the DOS environment (COMSPEC, ...), or nothing when it is not set.
+inline std::optional<std::string> environment(std::string_view name) {
+  return machine().dos().environment(name);
+}
 
 }  // namespace pc

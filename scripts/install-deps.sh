@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev        # tests: GoogleTest
   libbenchmark-dev                 # benchmarks
   tmux telnet socat                # end-to-end tests: a sysop's terminal, a caller, a line
+  picocom                          # end-to-end tests: a serial terminal program on a pty
 )
 
 missing=()

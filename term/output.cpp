@@ -18,6 +18,10 @@ constexpr int last_column = 80;
 
 constexpr char erase_left[] = "\b \b";
 constexpr char clear_screen_sequence[] = "\x1b[2J";  // ED
+// ED, then CUP home: ANSI.SYS homes the cursor on ED by itself, but the terminals callers
+// use today (VT100 and xterm descendants) leave it where it was, and whatever follows a
+// clear would be drawn from there.
+constexpr char clear_and_home_sequence[] = "\x1b[2J\x1b[H";
 constexpr char clear_eol_sequence[] = "\x1b[K";      // EL
 constexpr char form_feed_text[] = "\f";
 
@@ -84,12 +88,12 @@ void door_gotoxy(int row, int column) {
   door_ansi_puts(sequence);
 }
 
-// Clears both screens: ED for an ANSI caller, a form feed for the others (the local
-// screen is cleared in both cases). Nothing once the call is ending.
+// Clears both screens: ED and home for an ANSI caller, a form feed for the others (the
+// local screen is cleared in both cases). Nothing once the call is ending.
 void door_clear_screen() {
   if (door_info.exit_requested != 0) return;
   if (term.ansi_mode != 0) {
-    door_ansi_puts(clear_screen_sequence);
+    door_ansi_puts(clear_and_home_sequence);
     return;
   }
   to_caller(form_feed_text);

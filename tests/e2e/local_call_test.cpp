@@ -15,17 +15,11 @@
 namespace {
 
 using testing_support::eventually;
+using testing_support::file_text;
+using testing_support::free_port;
 using testing_support::shell_quote;
 using testing_support::TempDir;
 using testing_support::Tmux;
-
-// What a file holds, or "" when it cannot be read.
-std::string file_text(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(LocalCall, NameTitleMenuHelpAndQuit) {
   TempDir dir("ompair-local-call");

@@ -24,6 +24,8 @@
 namespace {
 
 using testing_support::eventually;
+using testing_support::file_text;
+using testing_support::free_port;
 using testing_support::run;
 using testing_support::shell_quote;
 using testing_support::TempDir;
@@ -33,14 +35,6 @@ constexpr std::size_t record_size = 41;
 constexpr const char* word = "PAIRS";
 constexpr std::int32_t points_for_the_word = 50 + 5;  // solved before any turn
 constexpr auto slow_step = std::chrono::seconds{30};  // a solved game waits 8 s in all
-
-// What a file holds, or "" when it cannot be read.
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Today as the door writes it, MM/DD/YY.
 std::string today() {

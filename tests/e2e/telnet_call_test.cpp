@@ -17,29 +17,11 @@
 namespace {
 
 using testing_support::eventually;
+using testing_support::file_text;
+using testing_support::free_port;
 using testing_support::shell_quote;
 using testing_support::TempDir;
 using testing_support::Tmux;
-
-// A TCP port on the loopback that nothing listens on now.
-int free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(TelnetCall, CallerPlaysFromNameToQuitOverTelnet) {
   TempDir dir("ompair-telnet-call");

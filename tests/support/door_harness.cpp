@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "door/door_open.h"
 #include "door/door_state.h"
 #include "host/posix_dos_files.h"
 #include "platform/pc.h"
@@ -61,6 +62,8 @@ DoorHarness::DoorHarness(pc::CalendarTime start) : clock(start) {
   machine.add_endpoint(keyboard);
   pc::bind_machine(&machine);
   door_library_reset();
+  // The call starts now, as door start-up records it: minutes used count from here.
+  record_call_start();
 }
 
 DoorHarness::~DoorHarness() {

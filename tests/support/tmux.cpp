@@ -1,10 +1,15 @@
 #include "tests/support/tmux.h"
 
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace testing_support {
@@ -24,6 +29,26 @@ std::string shell_quote(const std::string& text) {
     }
   }
   return out + "'";
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
 }
 
 std::string run(const std::string& command) {
@@ -67,6 +92,10 @@ void Tmux::send_keys(const std::string& keys) {
 
 bool Tmux::shows(const std::string& text) {
   return eventually([&] { return capture().find(text) != std::string::npos; });
+}
+
+void Tmux::record(const std::string& path) {
+  run(base_ + " pipe-pane -o -t " + session + " " + shell_quote("cat >> " + shell_quote(path)));
 }
 
 TempDir::TempDir(const std::string& prefix) {

@@ -1,4 +1,4 @@
-// End-to-end helpers: a tmux server of the test's own with one 80x25 pane that runs a
+// End-to-end helpers: a free loopback port, a file's text, a tmux server of the test's own with one 80x25 pane that runs a
 // shell command, read back with capture-pane and typed into with send-keys; a temporary
 // folder; a shell runner; and the wait for a condition with a deadline.
 #pragma once
@@ -17,6 +17,12 @@ std::string shell_quote(const std::string& text);
 
 // Runs a shell command and returns its standard output.
 std::string run(const std::string& command);
+
+// What a file holds, or "" when it cannot be read.
+std::string file_text(const std::string& path);
+
+// A TCP port on the loopback that nothing listens on now.
+int free_port();
 
 // Polls `condition` until it holds or `deadline` passes; true when it held.
 bool eventually(const std::function<bool()>& condition,
@@ -39,6 +45,9 @@ class Tmux {
   void send_keys(const std::string& keys);
   // Waits until the pane shows `text`.
   bool shows(const std::string& text);
+  // From now on, every byte the pane's program writes is appended to the file at `path`
+  // (what was on the screen only for a moment can be found there afterwards).
+  void record(const std::string& path);
 
  private:
   std::string base_;

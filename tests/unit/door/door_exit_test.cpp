@@ -218,7 +218,7 @@ TEST_F(PcboardExit, WritesBackExactlyTheChangedFields) {
 // The credit the clock set aside at start-up and what the call added, together.
 TEST_F(PcboardExit, CreditIsTheStartCreditPlusTheCallsMinutes) {
   start(current_pcboard().str());
-  call_clock.credit_at_start = door_info.credit_minutes;
+  ASSERT_EQ(call_clock.credit_at_start, 10);
   door_info.credit_minutes = -3;
   EXPECT_EQ(end(), Offsets{78});
   EXPECT_EQ(word_after(78), 7);

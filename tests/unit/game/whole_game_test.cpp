@@ -200,7 +200,8 @@ TEST_F(WholeGame, FromTheMenuToTheSolvedWordAndTheRecordSaved) {
   const pc::TextScreen* first_prompt =
       steady.first_showing(22, "Command: S)olve, Q)uit, (Selection #1):");
   ASSERT_NE(first_prompt, nullptr);
-  const std::string minutes = "(0 used, 60 left) ";
+  // The door started at 02:14:30 and the game at 02:20:00: six minutes of the call used.
+  const std::string minutes = "(6 used, 54 left) ";
   Picture board_screen(0x0F);
   board_screen.board()
       .paint(18, 5, "(", 0x0E)

@@ -55,7 +55,17 @@ class Pty {
   int slave_ = -1;
 };
 
-enum class Way { std_exit, abort_call, segv_signal, fpe_signal, disarmed_then_abort };
+enum class Way {
+  std_exit,
+  abort_call,
+  segv_signal,
+  fpe_signal,
+  segv_with_previous_handler,
+  disarmed_then_abort
+};
+
+// A handler that was there before the terminal was armed: it must still get the signal.
+void previous_segv_handler(int) { _exit(exit_status); }
 
 struct Case {
   const char* name;
@@ -68,6 +78,7 @@ struct Case {
 [[noreturn]] void child(int slave, Way way) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
+  if (way == Way::segv_with_previous_handler) signal(SIGSEGV, previous_segv_handler);
   termios original{};
   tcgetattr(slave, &original);
   host::terminal_restore::arm(slave, original, reset_bytes);
@@ -80,6 +91,7 @@ struct Case {
     case Way::abort_call:
       std::abort();
     case Way::segv_signal:
+    case Way::segv_with_previous_handler:
       raise(SIGSEGV);
       break;
     case Way::fpe_signal:
@@ -124,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalRestore,
                                            Case{"Abort", Way::abort_call, SIGABRT, true},
                                            Case{"Segv", Way::segv_signal, SIGSEGV, true},
                                            Case{"Fpe", Way::fpe_signal, SIGFPE, true},
+                                           Case{"SegvChainsToPreviousHandler",
+                                                Way::segv_with_previous_handler, 0, true},
                                            Case{"DisarmedLeavesItAlone", Way::disarmed_then_abort,
                                                 SIGABRT, false}),
                          [](const auto& test) { return std::string(test.param.name); });

@@ -16,7 +16,7 @@ namespace {
 using testing_support::row_text;
 
 constexpr std::uint16_t f1_key = 0x3B00;
-constexpr std::uint16_t f10_key = 0x4400;
+constexpr std::uint16_t f6_key = 0x4000;  // no sysop key (F10 is: the chat)
 constexpr std::uint16_t up_key = 0x4800;
 
 struct PollCase {
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 TEST_F(DoorScreen, ExtendedLocalKeyEndsTheLineAsEnter) {
-  for (const std::uint16_t key : {f1_key, f10_key, up_key}) {
+  for (const std::uint16_t key : {f1_key, f6_key, up_key}) {
     char buffer[8];
     h.keyboard.type("AB");
     h.keyboard.press(key);

@@ -124,7 +124,9 @@ TEST_P(ClearScreen, ClearsTheWindowOnlyAndNeverTheStatusRows) {
   door_info.exit_requested = c.exit_requested;
   put_cursor(10, 10);
   door_clear_screen();
-  EXPECT_EQ(spy.text, c.cleared ? "\x1b[2J" : "");
+  // An ANSI caller's clear also homes the cursor, for terminals whose ED does not.
+  const std::string clear = c.ansi_mode != 0 ? "\x1b[2J\x1b[H" : "\x1b[2J";
+  EXPECT_EQ(spy.text, c.cleared ? clear : "");
   EXPECT_EQ(rows(), labels_after(c.cleared ? 23 : 0));
   EXPECT_EQ(cursor_row(), c.cleared ? 1 : 10);
   expect_status_rows_intact();
