@@ -44,10 +44,10 @@ void write_back_pcboard_sys() {
 // Output the caller can no longer take (CTS held off until the drain gave up) is dropped,
 // with interrupts off, as the UART handler also changes the queue.
 void drop_blocked_output() {
-  if (modem_state.cts_blocked != 1) return;
+  if (serial_port.cts_blocked != 1) return;
   pc::disable_interrupts();
   tx_flush();
-  modem_state.xoff_held = 0;
+  serial_port.xoff_held = 0;
   pc::enable_interrupts();
 }
 
@@ -56,7 +56,7 @@ void hand_back() {
   write_back_pcboard_sys();
   drop_blocked_output();
   if (serial_port.carrier_lost == 1) {
-    if (modem_state.cts_blocked == 0) {
+    if (serial_port.cts_blocked == 0) {
       door_info.exit_reason = reason_carrier_lost;
       door_info.display_on = 1;
       if (door_info.offhook_on_carrier_loss != 0) door_modem_offhook();

@@ -5,8 +5,6 @@
 #include "platform/pc.h"
 #include "serial/fossil.h"
 
-ModemState modem_state{serial_port.cts_blocked, serial_port.xoff_held};
-
 void modem_reset() {
   serial_port.cts_blocked = 0;
   serial_port.dsr = 0;

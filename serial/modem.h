@@ -20,12 +20,6 @@
 #include "serial/comm.h"
 #include "serial/queues.h"
 
-// Door exit's view of the sending side's two indicators; they live in serial_port.
-struct ModemState {
-  std::uint16_t& cts_blocked;  // CTS was off at the last line-status query, or a drain gave up
-  std::uint8_t& xoff_held;     // the caller sent XOFF: output is held
-};
-extern ModemState modem_state;
 // Puts the line indicators back to their start (no line seen yet, carrier checked).
 void modem_reset();
 

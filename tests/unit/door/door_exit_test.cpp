@@ -135,15 +135,15 @@ TEST_F(DoorExit, LostCarrierShowsOnTheLocalScreenOnly) {
 // is not forced on.
 TEST_F(DoorExit, LostCarrierWithCtsBlockedKeepsTheReason) {
   start_local_call();
-  modem_state.cts_blocked = 1;
-  modem_state.xoff_held = 1;
+  serial_port.cts_blocked = 1;
+  serial_port.xoff_held = 1;
   serial_port.carrier_lost = 1;
   door_info.exit_reason = 2;
   door_info.display_on = 0;
   door_close();
   EXPECT_EQ(door_info.exit_reason, 2);
   EXPECT_EQ(door_info.display_on, 0);
-  EXPECT_EQ(modem_state.xoff_held, 0);
+  EXPECT_EQ(serial_port.xoff_held, 0);
   EXPECT_EQ(row_showing("Keyboard Timeout"), 0);
   EXPECT_TRUE(door_handlers_gone());
 }
@@ -151,11 +151,11 @@ TEST_F(DoorExit, LostCarrierWithCtsBlockedKeepsTheReason) {
 TEST_F(DoorExit, CtsBlockedWithCarrierStillTellsTheCaller) {
   start_local_call();
   const int row = local_cursor_row();
-  modem_state.cts_blocked = 1;
-  modem_state.xoff_held = 1;
+  serial_port.cts_blocked = 1;
+  serial_port.xoff_held = 1;
   door_info.exit_reason = 3;
   door_close();
-  EXPECT_EQ(modem_state.xoff_held, 0);
+  EXPECT_EQ(serial_port.xoff_held, 0);
   EXPECT_EQ(row_showing("Sysop has requested your return"), row + 2);
 }
 

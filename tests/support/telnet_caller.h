@@ -1,0 +1,72 @@
+// A caller of the door over TCP, for the end-to-end tests and the serial benchmark: a raw
+// TCP socket that speaks just enough telnet (RFC 854) to take part in the door's
+// negotiation and read its data stream.
+//
+//   going in   IAC WILL/DO x  answered once: DO ECHO, DO SUPPRESS-GO-AHEAD, DO BINARY and
+//                             WILL BINARY (RFC 856, so that a CR needs no NUL after it);
+//                             DONT/WONT to anything else
+//              IAC SB ... IAC SE, IAC NOP and the other commands  dropped
+//              IAC IAC        one data FFh
+//   going out  the caller sends plain ASCII keys: nothing needs escaping
+//
+// Everything decoded is appended to one transcript, which the benchmark searches.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+using Clock = std::chrono::steady_clock;
+
+class TelnetCaller {
+ public:
+  TelnetCaller() = default;
+  ~TelnetCaller();
+  TelnetCaller(const TelnetCaller&) = delete;
+  TelnetCaller& operator=(const TelnetCaller&) = delete;
+
+  // Connects to 127.0.0.1:port with TCP_NODELAY (a key leaves at once); false on failure.
+  bool connect(std::uint16_t port);
+  // Limits the kernel's receive buffer from now on (a slow reader's window stays small).
+  void set_receive_buffer(int bytes);
+  // Sends the keys as they are; false when the connection is gone.
+  bool send(std::string_view keys);
+
+  // Reads what is there, waiting at most until `deadline` for the first bytes; at most
+  // `limit` bytes are taken from the socket. Returns the bytes taken (0 on time-out),
+  // or nothing once the connection has ended.
+  std::optional<std::size_t> read_some(Clock::time_point deadline, std::size_t limit = chunk);
+  // Reads until the transcript holds `text` at or after `from`; its position, or nothing
+  // when the deadline passed or the connection ended first.
+  std::optional<std::size_t> wait_for(std::string_view text, std::size_t from,
+                                      Clock::time_point deadline);
+
+  const std::string& transcript() const { return transcript_; }
+  // Bytes received on the socket, telnet commands included.
+  std::uint64_t wire_bytes() const { return wire_bytes_; }
+
+  static constexpr std::size_t chunk = 64 * 1024;
+
+ private:
+  enum class Parse : std::uint8_t { data, command, option, subnegotiation, subnegotiation_iac };
+  void decode(std::span<const std::uint8_t> bytes);
+  void answer(std::uint8_t verb, std::uint8_t option);
+
+  int socket_ = -1;
+  Parse parse_ = Parse::data;
+  std::uint8_t verb_ = 0;
+  std::array<bool, 256> answered_will_{};
+  std::array<bool, 256> answered_do_{};
+  std::string transcript_;
+  std::uint64_t wire_bytes_ = 0;
+  std::array<std::uint8_t, chunk> buffer_{};
+};
+
+}  // namespace testing_support
