@@ -1,8 +1,10 @@
-// The sysop chats with a remote caller, end to end: the real program waits on a TCP port
-// with telnet; the caller is a socket in this test whose bytes go into libvterm (what a
-// caller's terminal would show); the sysop's console runs in tmux, where the sysop presses
-// F10, types, presses ESC and then F8. Each side must see the other's words, the caller
-// the chat's end and the closing message, and the program must end with status 0.
+// The sysop's keys end to end, the sysop's console in tmux.
+// A chat: the real program waits on a TCP port with telnet; the caller is a socket in this
+// test whose bytes go into libvterm (what a caller's terminal would show); the sysop
+// presses F10, types, presses ESC and then F8. Each side must see the other's words, the
+// caller the chat's end and the closing message, and the program must end with status 0.
+// A shell: in a local call F5 runs the user's shell (no COMSPEC on Linux) on the sysop's
+// terminal; after it exits the door's screen and status rows come back.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -140,6 +142,42 @@ TEST(SysopChat, SysopAndCallerSeeEachOtherThenTheSysopEndsTheCall) {
   EXPECT_TRUE(caller.shows("Sysop has requested your return to the board..."))
       << caller.screen.text();
 
+  const std::string status_file = dir.path() + "/status";
+  ASSERT_TRUE(eventually([&] { return file_text(status_file).find('\n') != std::string::npos; }))
+      << sysop.capture();
+  EXPECT_EQ(file_text(status_file), "EXIT=0\n");
+}
+
+TEST(SysopShell, F5RunsTheUsersShellOnTheSysopsTerminalAndTheDoorComesBack) {
+  TempDir dir("ompair-sysop-shell");
+  ASSERT_FALSE(dir.path().empty());
+  const std::filesystem::path source(OMPAIR_SOURCE_TREE);
+  for (const auto& entry : std::filesystem::directory_iterator(source / "data")) {
+    std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+  }
+  std::ofstream(dir.path() + "/GENERIC.SYS") << "SYSOP\r\nCOM0:\r\n60\r\n";
+
+  Tmux sysop("ompair-shell-sysop-" + std::to_string(getpid()));
+  sysop.start("ulimit -c 0; cd " + shell_quote(dir.path()) +
+              " && env -u COMSPEC SHELL=/bin/sh PS1='shell$ ' " + shell_quote(OMPAIR_PROGRAM) +
+              " GENERIC.SYS; echo EXIT=$? > status; exec cat");
+  ASSERT_TRUE(sysop.shows("Please enter first and last name")) << sysop.capture();
+  sysop.send_keys("'john doe' Enter");
+  ASSERT_TRUE(sysop.shows("Press (Enter) to continue")) << sysop.capture();
+  sysop.send_keys("Enter");
+  ASSERT_TRUE(sysop.shows("Enter Command?")) << sysop.capture();
+
+  sysop.send_keys("F5");
+  // (capture-pane drops the blank that ends the prompt)
+  ASSERT_TRUE(sysop.shows("shell$")) << sysop.capture();
+  sysop.send_keys("'echo from-the-$((6*7))-shell' Enter");
+  EXPECT_TRUE(sysop.shows("from-the-42-shell")) << sysop.capture();
+  sysop.send_keys("'exit' Enter");
+  ASSERT_TRUE(sysop.shows("Sysop has returned. Thanks for waiting.")) << sysop.capture();
+  EXPECT_TRUE(sysop.shows("ALT-H=Help")) << sysop.capture();
+  EXPECT_EQ(sysop.capture().find("shell$"), std::string::npos) << "the door's screen is back";
+
+  sysop.send_keys("'q' Enter");
   const std::string status_file = dir.path() + "/status";
   ASSERT_TRUE(eventually([&] { return file_text(status_file).find('\n') != std::string::npos; }))
       << sysop.capture();
