@@ -78,7 +78,10 @@ struct Case {
 [[noreturn]] void child(int slave, Way way) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  if (way == Way::segv_with_previous_handler) signal(SIGSEGV, previous_segv_handler);
+  // The default actions before arming (a sanitizer runtime may have taken the crash
+  // signals), so that the signal the child dies of is the one it got.
+  signal(SIGSEGV, way == Way::segv_with_previous_handler ? previous_segv_handler : SIG_DFL);
+  signal(SIGFPE, SIG_DFL);
   termios original{};
   tcgetattr(slave, &original);
   host::terminal_restore::arm(slave, original, reset_bytes);
