@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 
+#include "bench/sysop_terminal.h"
 #include "host/console.h"
 #include "host/real_clock.h"
 #include "platform/machine.h"
@@ -39,42 +40,6 @@ double process_cpu_seconds() {
   };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
-
-// A pseudo-terminal whose master side is read and thrown away by a thread, standing in
-// for the sysop's terminal emulator.
-class DrainedPty {
- public:
-  DrainedPty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ioctl(master_, TIOCSWINSZ, &size);
-    slave_path_ = ptsname(master_);
-    drain_ = std::thread([this] {
-      char buffer[4096];
-      while (!stop_) {
-        pollfd fd{master_, POLLIN, 0};
-        if (poll(&fd, 1, 100) > 0 && read(master_, buffer, sizeof buffer) <= 0) break;
-      }
-    });
-  }
-  ~DrainedPty() {
-    stop_ = true;
-    if (drain_.joinable()) drain_.join();
-    if (master_ >= 0) close(master_);
-  }
-  DrainedPty(const DrainedPty&) = delete;
-  DrainedPty& operator=(const DrainedPty&) = delete;
-  const std::string& slave_path() const { return slave_path_; }
-
- private:
-  int master_ = -1;
-  std::string slave_path_;
-  std::atomic<bool> stop_{false};
-  std::thread drain_;
-};
 
 void dos_print(pc::Machine& m, std::string_view text) {
   for (const char c : text) {
@@ -145,12 +110,12 @@ int main(int argc, char** argv) {
   std::printf("Idle door at a prompt (int 16h 01h + int 21h 2Ch in a loop), real clock:\n");
   measure_floor(seconds);
   measure("no console", nullptr, seconds);
-  DrainedPty pty;
-  if (pty.slave_path().empty()) {
+  bench::SysopTerminal pty;
+  if (pty.path().empty()) {
     std::printf("ncurses console: no pseudo-terminal available\n");
     return 0;
   }
   if (std::getenv("TERM") == nullptr) setenv("TERM", "xterm-256color", 1);
-  measure("ncurses console on a pty", pty.slave_path().c_str(), seconds);
+  measure("ncurses console on a pty", pty.path().c_str(), seconds);
   return 0;
 }

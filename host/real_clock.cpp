@@ -33,8 +33,9 @@ pc::CalendarTime RealClock::local_time() {
 
 bool RealClock::wait_until(pc::Nanoseconds deadline,
                            std::span<const pc::HostDescriptor> descriptors) {
-  std::vector<pollfd> fds;
-  fds.reserve(descriptors.size());
+  // The list is kept between waits: an idle door waits 18.2 times a second.
+  std::vector<pollfd>& fds = poll_list_;
+  fds.clear();
   for (const auto& d : descriptors) {
     if (d.fd < 0) continue;
     short events = 0;

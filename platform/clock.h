@@ -31,6 +31,12 @@ class Clock {
   virtual ~Clock() = default;
   // Monotonic time since an arbitrary origin.
   virtual Nanoseconds now() = 0;
+  // How many of the machine's instruction boundaries in a row may share one reading of
+  // now(). A clock whose time moves only in wait_until or by a test's hand answers 1, so
+  // that every boundary sees every change; a wall clock, whose reading costs about as much
+  // as a whole register access, lets a short run of boundaries (a few microseconds of a
+  // busy door's work) share one, as an emulator looks at its timers every so many cycles.
+  virtual int boundaries_per_reading() const { return 1; }
   // The local date and time of day at `now()`.
   virtual CalendarTime local_time() = 0;
   // Blocks until one of `descriptors` is ready or `deadline` (monotonic) has come.

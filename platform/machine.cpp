@@ -9,7 +9,10 @@ constexpr std::uint32_t ticks_per_day = 0x1800B0;
 }
 
 Machine::Machine(Clock& clock)
-    : clock_(clock), ports_(0x10000, nullptr), last_read_(0x10000, std::int16_t{-1}) {
+    : clock_(clock),
+      ports_(0x10000, nullptr),
+      last_read_(0x10000, std::int16_t{-1}),
+      boundaries_per_reading_(std::max(1, clock.boundaries_per_reading())) {
   map_ports(pic::command_port, 2, pic_);
   pit_.connect(irq_line(0));
   const auto now = clock_.now();
@@ -57,7 +60,7 @@ void Machine::outp(std::uint16_t port, std::uint8_t value) {
   if (hardware_depth_ == 0) note_progress();
   // The write may have unmasked a line or ended an interrupt: what is now deliverable is
   // taken before the next instruction, as on the real machine.
-  deliver_interrupts();
+  if (interrupt_flag_ && pic_.requesting()) deliver_interrupts();
 }
 
 void Machine::delay_ms(unsigned ms) {
@@ -120,15 +123,14 @@ void Machine::reclaim_terminal() {
   note_progress();
 }
 
-void Machine::boundary(bool waiting) {
+void Machine::catch_up_with_clock(bool waiting) {
+  boundaries_to_reading_ = boundaries_per_reading_;
   const auto now = clock_.now();
   if (waiting || now - last_pump_ >= pump_interval) {
     last_pump_ = now;
     pump_host();
   }
-  descriptors_quiet_ = false;
   pit_.advance(now);
-  deliver_interrupts();
 }
 
 void Machine::pump_host() {
@@ -154,8 +156,17 @@ void Machine::deliver_interrupts() {
     vectors_[static_cast<std::size_t>(pic::vector_base + *irq)](regs);
     --hardware_depth_;
     interrupt_flag_ = true;
-    pit_.advance(clock_.now());
+    // A tick that fell due while the handler ran is raised before the next delivery.
+    if (reading_due()) pit_.advance(clock_.now());
   }
+}
+
+// Counts one boundary off the run that shares a reading of the clock; true when the run
+// is over and the clock is to be read (every time on a virtual clock).
+bool Machine::reading_due() {
+  if (--boundaries_to_reading_ > 0) return false;
+  boundaries_to_reading_ = boundaries_per_reading_;
+  return true;
 }
 
 std::chrono::nanoseconds Machine::next_deadline(std::chrono::nanoseconds limit) const {
@@ -174,6 +185,7 @@ void Machine::wait_until(std::chrono::nanoseconds deadline) {
   const bool woken = clock_.wait_until(deadline, descriptors_);
   if (woken) ++stats_.woken_by_host;
   descriptors_quiet_ = !woken && !descriptors_.empty();
+  boundaries_to_reading_ = 0;  // time went on: the next boundary reads the clock
 }
 
 void Machine::bios_timer_tick(Regs&) {

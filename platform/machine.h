@@ -7,12 +7,17 @@
 // boundary at which, while the interrupt flag is set, every deliverable IRQ is delivered
 // by calling the handler the vector table holds for it, highest priority first. Host I/O
 // is pumped without blocking at the waiting entry points and at the others no more often
-// than once a millisecond.
+// than once a millisecond. The clock is read at every waiting entry point and otherwise
+// once per run of the clock's `boundaries_per_reading` boundaries (every boundary on a
+// virtual clock): a run of register accesses costs no clock reading per access, and
+// timer ticks and pumps are noticed at most that many boundaries late.
 //
 // Idle costs nothing: polls that find nothing (a key check with no key, a port read that
 // returns what it returned last time) are counted, any progress resets the count, and past
 // `idle_threshold` the next such poll blocks in the clock's wait on the host descriptors
-// until one is ready or the next timer tick is due.
+// until one is ready or the next timer tick is due. After a wait that no descriptor ended,
+// the host endpoints may skip reading their descriptors until the program makes progress
+// again: nothing came, and whatever comes meanwhile ends the next wait at once.
 //
 // Vectors at reset: 08h BIOS timer tick (counts the BIOS tick, INT 1Ch, EOI), 10h BIOS
 // video, 16h BIOS keyboard, 1Bh the DOS Ctrl-Break hook, 21h DOS; every other vector is
@@ -91,7 +96,10 @@ class Machine {
   void remove_endpoint(HostEndpoint& endpoint);
 
   // Idle detection: devices and services report what their polls found.
-  void note_progress() { empty_polls_ = 0; }
+  void note_progress() {
+    empty_polls_ = 0;
+    descriptors_quiet_ = false;
+  }
   void note_empty_poll();
   // Blocks until a host descriptor is ready, a scripted event or the next tick is due,
   // then pumps and delivers. The keyboard's waiting read and the idle polls use it.
@@ -116,17 +124,26 @@ class Machine {
   std::uint32_t bios_ticks() const { return bios_ticks_; }
   bool midnight_passed() const { return midnight_flag_; }
   const MachineStats& stats() const { return stats_; }
-  // True while the host is pumped right after an idle wait that ran to its deadline: no
-  // descriptor was ready, so an endpoint may skip reading them (a read costs a system
-  // call, and an idle door wakes 18.2 times a second).
+  // True from an idle wait that ran to its deadline (no descriptor was ready) until the
+  // program next makes progress: an endpoint may skip reading its descriptors meanwhile
+  // (a read costs a system call, and an idle door polls dozens of times per wake-up).
+  // Input that arrives meanwhile ends the next wait, a few polls later, at once.
   bool descriptors_quiet() const { return descriptors_quiet_; }
 
   // Every entry point runs this: pump the host when due, raise due ticks, deliver IRQs.
-  void boundary(bool waiting = false);
+  // Between two readings of the clock time stands still for the machine: no pump falls
+  // due and no tick is raised, so only the interrupts need a look.
+  void boundary(bool waiting = false) {
+    if (--boundaries_to_reading_ <= 0 || waiting) catch_up_with_clock(waiting);
+    if (interrupt_flag_ && pic_.requesting()) deliver_interrupts();
+  }
 
  private:
+  // Reads the clock: pumps the host when due (always when waiting) and raises due ticks.
+  void catch_up_with_clock(bool waiting);
   void pump_host();
   void deliver_interrupts();
+  bool reading_due();
   void bios_timer_tick(Regs& regs);
   void dos_ctrl_break(Regs& regs);
   std::chrono::nanoseconds next_deadline(std::chrono::nanoseconds limit) const;
@@ -151,6 +168,8 @@ class Machine {
   int hardware_depth_ = 0;  // hardware interrupt handlers running now
   int empty_polls_ = 0;
   bool descriptors_quiet_ = false;
+  const int boundaries_per_reading_;
+  int boundaries_to_reading_ = 0;  // boundaries left before the clock is read again
   std::chrono::nanoseconds last_pump_{};
   std::uint32_t bios_ticks_ = 0;
   bool midnight_flag_ = false;

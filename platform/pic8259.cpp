@@ -14,8 +14,8 @@ int highest(std::uint8_t bits) {
 }
 }  // namespace
 
-void IrqLine::set(bool level) {
-  if (level == level_) return;
+// A new level of the line, passed on to the controller's input.
+void IrqLine::change(bool level) {
   level_ = level;
   if (pic_ != nullptr) pic_->set_line(irq_, level);
 }

@@ -42,6 +42,8 @@ class Pic8259 final : public PortDevice {
   void set_line(int irq, bool level);
   // The highest-priority request the CPU would take now, if any.
   std::optional<int> deliverable() const;
+  // Whether any unmasked request waits (deliverable() can only answer one then).
+  bool requesting() const { return (irr_ & ~imr_) != 0; }
   // The CPU takes `irq`: its request moves from IRR to ISR.
   void acknowledge(int irq);
 

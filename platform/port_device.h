@@ -21,11 +21,16 @@ class IrqLine {
  public:
   IrqLine() = default;
   IrqLine(Pic8259& pic, int irq) : pic_(&pic), irq_(irq) {}
-  void set(bool level);
+  // Drives the line; the controller is told only of a change (an edge).
+  void set(bool level) {
+    if (level != level_) change(level);
+  }
   bool level() const { return level_; }
   int irq() const { return irq_; }
 
  private:
+  void change(bool level);
+
   Pic8259* pic_ = nullptr;
   int irq_ = -1;
   bool level_ = false;

@@ -25,11 +25,15 @@ void TextScreen::scroll_up(int lines, std::uint8_t fill, int top, int left, int 
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   if (lines <= 0 || lines > height) lines = height;
+  // Row by row from the top, so that every row is copied before it is overwritten.
+  const auto width = static_cast<std::size_t>(right - left + 1);
   for (int row = top; row <= bottom; ++row) {
+    const auto to = cells_.begin() + static_cast<std::ptrdiff_t>(index(row, left));
     const int from = row + lines;
-    for (int column = left; column <= right; ++column) {
-      cells_[index(row, column)] =
-          from <= bottom ? cells_[index(from, column)] : Cell{' ', fill};
+    if (from <= bottom) {
+      std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(index(from, left)), width, to);
+    } else {
+      std::fill_n(to, width, Cell{' ', fill});
     }
   }
   ++generation_;

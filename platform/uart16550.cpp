@@ -53,18 +53,20 @@ Uart16550::~Uart16550() {
   machine_.remove_endpoint(line_);
 }
 
-// A register read: the UART first catches up with the line, so the value is current.
+// A register read: the UART first catches up with the line, so the value is current. The
+// read side effects recompute the interrupt state where they change it (IIR, LSR, MSR,
+// RBR); a read touches neither the transmitter nor the line, which has not moved since the
+// catch-up, so nothing else can come out differently after it.
 std::uint8_t Uart16550::read_port(std::uint16_t port) {
   advance(true);
-  const std::uint8_t value = read_register(static_cast<std::uint16_t>(port - base_));
-  advance(true);
-  return value;
+  return read_register(static_cast<std::uint16_t>(port - base_));
 }
 
-// A register write, then whatever it set moving.
+// A register write, then whatever it set moving; the interrupt state follows the write
+// even when nothing moved.
 void Uart16550::write_port(std::uint16_t port, std::uint8_t value) {
   write_register(static_cast<std::uint16_t>(port - base_), value);
-  advance(true);
+  if (!advance(true)) recompute();
 }
 
 // The machine pumped the line: catch up with it (the machine notes the progress).
@@ -102,11 +104,15 @@ std::uint8_t Uart16550::read_register(std::uint16_t offset) {
     case uart_reg::ier:
       return dlab ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
     case uart_reg::iir: {
+      const auto value = static_cast<std::uint8_t>(static_cast<std::uint8_t>(cause_) |
+                                                   (fifo_enabled_ ? iir::fifos_enabled : 0));
       // Only a read that reports THR empty acknowledges it; one that reports a cause of
       // higher priority leaves it pending.
-      if (cause_ == IirCause::thr_empty) thre_pending_ = false;
-      return static_cast<std::uint8_t>(static_cast<std::uint8_t>(cause_) |
-                                       (fifo_enabled_ ? iir::fifos_enabled : 0));
+      if (cause_ == IirCause::thr_empty) {
+        thre_pending_ = false;
+        recompute();
+      }
+      return value;
     }
     case uart_reg::lcr:
       return lcr_;
@@ -114,12 +120,18 @@ std::uint8_t Uart16550::read_register(std::uint16_t offset) {
       return mcr_;
     case uart_reg::lsr: {
       const std::uint8_t value = lsr_value();
-      lsr_errors_ = 0;
+      if (lsr_errors_ != 0) {
+        lsr_errors_ = 0;
+        recompute();
+      }
       return value;
     }
     case uart_reg::msr: {
       const auto value = static_cast<std::uint8_t>(msr_lines(lines_) | msr_deltas_);
-      msr_deltas_ = 0;
+      if (msr_deltas_ != 0) {
+        msr_deltas_ = 0;
+        recompute();
+      }
       return value;
     }
     case uart_reg::scr:
@@ -139,7 +151,7 @@ void Uart16550::write_register(std::uint16_t offset, std::uint8_t value) {
       } else {
         // Bytes written while the transmitter is full are kept too (a real part would
         // lose them): the caller gets every byte the door wrote.
-        tx_.push_back(value);
+        tx_.push(value);
         thre_pending_ = false;
       }
       break;
@@ -245,11 +257,13 @@ void Uart16550::drive_outputs() {
 // Takes the next received byte; with nothing waiting RBR reads its last byte again.
 std::uint8_t Uart16550::read_rbr() {
   if (rx_.empty()) return last_rbr_;
-  last_rbr_ = rx_.front();
-  rx_.pop_front();
+  last_rbr_ = rx_.pop();
   // Reading restarts the time-out and acknowledges one that fired.
   timeout_fired_ = false;
   rx_activity_ = machine_.clock().now();
+  // The room it made is filled from the line at once.
+  if (receive()) machine_.note_progress();
+  recompute();
   return last_rbr_;
 }
 
@@ -266,14 +280,18 @@ std::uint8_t Uart16550::lsr_value() const {
 
 // One step of the chip: both directions, the modem lines, the time-out, then IIR.
 bool Uart16550::advance(bool report) {
-  const auto now = machine_.clock().now();
-  bool moved = transmit();
-  moved = receive(now) || moved;
-  moved = sample_modem_lines() || moved;
-  moved = check_timeout(now) || moved;
+  // The cheap tests first: most steps find the transmitter empty and no time-out running.
+  bool moved = (shift_ || !tx_.empty()) && transmit();
+  moved = (!loopback() && line_.receivable() != 0 && receive()) || moved;
+  const ModemLines lines = loopback() ? looped_modem_lines() : line_.modem_lines();
+  if (lines != lines_) moved = take_modem_lines(lines) || moved;
+  if (fifo_enabled_ && !rx_.empty() && !timeout_fired_) moved = check_timeout() || moved;
+  // Every other change of a source (a register write, a read side effect) recomputes as
+  // it happens: with nothing moved here, IIR and the line are as they were.
+  if (!moved) return false;
   recompute();
-  if (moved && report) machine_.note_progress();
-  return moved;
+  if (report) machine_.note_progress();
+  return true;
 }
 
 // THR (or the TX FIFO) feeds the shift register, which hands its byte to the line, or in
@@ -291,8 +309,7 @@ bool Uart16550::transmit() {
       moved = true;
     }
     if (tx_.empty()) return moved;
-    shift_ = tx_.front();
-    tx_.pop_front();
+    shift_ = tx_.pop();
     if (tx_.empty()) thre_pending_ = true;
     moved = true;
   }
@@ -305,34 +322,36 @@ void Uart16550::take_into_receiver(std::uint8_t byte) {
     lsr_errors_ |= lsr::overrun;
     return;
   }
-  rx_.push_back(byte);
+  rx_.push(byte);
   rx_activity_ = machine_.clock().now();
 }
 
-// Takes from the line what the receiver has room for; the rest waits on the line.
-bool Uart16550::receive(std::chrono::nanoseconds now) {
+// Takes from the line what the receiver has room for; the rest waits on the line. The
+// clock is read only when a byte came (sending reads none).
+bool Uart16550::receive() {
   if (loopback()) return false;
   const std::size_t room = rx_capacity() - std::min(rx_capacity(), rx_.size());
   if (room == 0 || line_.receivable() == 0) return false;
   std::array<std::uint8_t, fifo_size> bytes{};
   const std::size_t got = line_.receive({bytes.data(), room});
-  rx_.insert(rx_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got));
-  if (got > 0) rx_activity_ = now;
+  rx_.push(std::span(bytes).first(got));
+  if (got > 0) rx_activity_ = machine_.clock().now();
   return got > 0;
 }
 
-// The modem inputs, from the line or (loopback) from MCR; each change sets its delta bit,
-// RI only on its trailing edge.
-bool Uart16550::sample_modem_lines() {
+// The modem inputs in loopback: DTR reads back as DSR, RTS as CTS, OUT1 as RI, OUT2 as DCD.
+ModemLines Uart16550::looped_modem_lines() const {
   ModemLines now;
-  if (loopback()) {
-    now.dsr = (mcr_ & mcr::dtr) != 0;
-    now.cts = (mcr_ & mcr::rts) != 0;
-    now.ri = (mcr_ & mcr::out1) != 0;
-    now.dcd = (mcr_ & mcr::out2) != 0;
-  } else {
-    now = line_.modem_lines();
-  }
+  now.dsr = (mcr_ & mcr::dtr) != 0;
+  now.cts = (mcr_ & mcr::rts) != 0;
+  now.ri = (mcr_ & mcr::out1) != 0;
+  now.dcd = (mcr_ & mcr::out2) != 0;
+  return now;
+}
+
+// A new sample of the modem inputs: each change sets its delta bit, RI only on its
+// trailing edge.
+bool Uart16550::take_modem_lines(const ModemLines& now) {
   if (now == lines_) return false;
   if (now.cts != lines_.cts) msr_deltas_ |= msr::delta_cts;
   if (now.dsr != lines_.dsr) msr_deltas_ |= msr::delta_dsr;
@@ -343,9 +362,10 @@ bool Uart16550::sample_modem_lines() {
 }
 
 // Fires the character time-out after four quiet character times with bytes waiting.
-bool Uart16550::check_timeout(std::chrono::nanoseconds now) {
+bool Uart16550::check_timeout() {
   if (!fifo_enabled_ || rx_.empty() || timeout_fired_) return false;
-  if (now - rx_activity_ < timeout_characters * character_time()) return false;
+  const auto quiet = machine_.clock().now() - rx_activity_;
+  if (quiet < timeout_characters * character_time()) return false;
   timeout_fired_ = true;
   return true;
 }

@@ -52,16 +52,17 @@
 //
 // The UART advances (moves bytes, samples the modem lines, checks the time-out) at every
 // register access and each time the machine pumps its line; it then recomputes IIR and the
-// interrupt line, and reports progress to the machine when anything moved or changed.
+// interrupt line, and reports progress to the machine when anything moved or changed. It
+// reads the clock only while received bytes wait (for the time-out): sending reads none.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 
+#include "platform/byte_fifo.h"
 #include "platform/host_endpoint.h"
 #include "platform/line.h"
 #include "platform/port_device.h"
@@ -224,14 +225,15 @@ class Uart16550 final : public PortDevice, public HostEndpoint {
   void write_mcr(std::uint8_t value);
   std::uint8_t read_rbr();
   std::uint8_t lsr_value() const;
-  // Moves bytes both ways, samples the modem lines and the time-out, recomputes IIR and
-  // the interrupt line; reports progress to the machine when `report` and anything moved.
+  // Moves bytes both ways, samples the modem lines and the time-out; when anything moved,
+  // recomputes IIR and the interrupt line and reports progress to the machine (`report`).
   bool advance(bool report);
   bool transmit();
-  bool receive(std::chrono::nanoseconds now);
+  bool receive();
   void take_into_receiver(std::uint8_t byte);
-  bool sample_modem_lines();
-  bool check_timeout(std::chrono::nanoseconds now);
+  ModemLines looped_modem_lines() const;
+  bool take_modem_lines(const ModemLines& now);
+  bool check_timeout();
   void drive_outputs();
   void clear_tx_fifo();
   IirCause pending_cause() const;
@@ -243,8 +245,8 @@ class Uart16550 final : public PortDevice, public HostEndpoint {
   const UartType type_;
   const std::uint16_t base_;
 
-  std::deque<std::uint8_t> rx_;        // the RBR, or the RX FIFO
-  std::deque<std::uint8_t> tx_;        // the THR, or the TX FIFO
+  ByteFifo rx_;                        // the RBR, or the RX FIFO
+  ByteFifo tx_;                        // the THR, or the TX FIFO
   std::optional<std::uint8_t> shift_;  // the transmitter shift register
   std::uint8_t last_rbr_ = 0;          // what RBR reads when nothing is waiting
 

@@ -67,6 +67,7 @@ HandedLine::~HandedLine() {
 }
 
 void HandedLine::hang_up() {
+  wire_.write_held();  // what the door sent before DTR fell still leaves first
   wire_.disconnect();
   if (!owns_fd_ || in_fd_ < 0) return;
   shutdown(in_fd_, SHUT_RDWR);  // ENOTSOCK for a pipe or a terminal: closing is enough

@@ -155,6 +155,7 @@ bool TcpLine::accept_call() {
 }
 
 void TcpLine::hang_up() {
+  wire_.write_held();  // what the door sent before DTR fell still leaves first
   wire_.disconnect();
   shutdown(socket_, SHUT_RDWR);
   close(socket_);

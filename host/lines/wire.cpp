@@ -40,6 +40,8 @@ void Wire::connect(int read_fd, int write_fd) {
   folder_ = CrFolder{};
   unsent_.clear();
   unsent_head_ = 0;
+  held_pumps_ = 0;
+  write_failed_ = false;
   if (coding_.telnet) telnet_.start(unsent_);
 }
 
@@ -47,6 +49,8 @@ void Wire::disconnect() {
   read_fd_ = write_fd_ = -1;
   unsent_.clear();
   unsent_head_ = 0;
+  held_pumps_ = 0;
+  write_failed_ = false;
 }
 
 std::size_t Wire::receive(std::span<std::uint8_t> out) {
@@ -116,8 +120,17 @@ Wire::Pumped Wire::pump() {
       return result;
     }
   }
-  if (!write_out(result.moved)) result.lost = true;
+  if (write_failed_) {
+    result.lost = true;
+  } else if (unsent() >= write_batch || (unsent() > 0 && ++held_pumps_ >= hold_pumps)) {
+    if (!write_out(result.moved)) result.lost = true;
+  }
   return result;
+}
+
+void Wire::write_held() {
+  bool moved = false;
+  if (connected() && unsent() > 0 && !write_failed_ && !write_out(moved)) write_failed_ = true;
 }
 
 bool Wire::write_out(bool& moved) {
@@ -128,6 +141,7 @@ bool Wire::write_out(bool& moved) {
                                        : ::write(write_fd_, data, unsent());
     if (n > 0) {
       unsent_head_ += static_cast<std::size_t>(n);
+      held_pumps_ = 0;
       moved = true;
     } else if (n < 0 && errno == EINTR) {
       continue;

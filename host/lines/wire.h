@@ -5,6 +5,11 @@
 //
 // Back-pressure: while more than `send_high_water` bytes wait for the host, can_send() is
 // false and send() takes nothing, so the transmitter stays busy and no byte is dropped.
+// Output is written in batches: while fewer than `write_batch` bytes wait it is held for
+// up to `hold_pumps` pumps, so that a door that sends a text in pieces with a key check
+// (a pump) between them writes kilobytes, not single pieces; whatever is held is written
+// before the machine waits (write_held) and before the terminal goes to another program,
+// so it never waits longer than the next few polls.
 // Without a connection, send() takes everything and drops it (a line without carrier).
 // Reading stops while `receive_capacity` bytes wait for the device, leaving the rest to
 // the kernel (and the peer's flow control).
@@ -32,6 +37,8 @@ class Wire {
  public:
   static constexpr std::size_t send_high_water = 4096;
   static constexpr std::size_t receive_capacity = 4096;
+  static constexpr std::size_t write_batch = 2048;
+  static constexpr int hold_pumps = 4;
 
   explicit Wire(WireCoding coding) : coding_(coding) {}
 
@@ -57,6 +64,10 @@ class Wire {
     bool lost = false;
   };
   Pumped pump();
+  // Writes what is held back, without blocking (the machine is about to wait, or the
+  // terminal goes to another program); a connection found gone is reported by the next
+  // pump.
+  void write_held();
   // Writes what waits for the host for at most `timeout_ms`, blocking: a line's last
   // output before it is closed.
   void flush(int timeout_ms);
@@ -80,6 +91,8 @@ class Wire {
   std::size_t received_head_ = 0;
   std::vector<std::uint8_t> unsent_;
   std::size_t unsent_head_ = 0;
+  int held_pumps_ = 0;         // pumps the waiting output has been held through
+  bool write_failed_ = false;  // write_held found the connection gone
   std::vector<std::uint8_t> scratch_;
 };
 

@@ -14,6 +14,10 @@ class WireLine : public HostLine {
   std::size_t send(std::span<const std::uint8_t> bytes) override { return wire_.send(bytes); }
   bool send_drained() const override { return wire_.drained(); }
   void descriptors(std::vector<pc::HostDescriptor>& out) const override { wire_.descriptors(out); }
+  // Output held for a batch goes out before the machine blocks or another program takes
+  // the terminal.
+  void before_wait() override { wire_.write_held(); }
+  void release_terminal() override { wire_.write_held(); }
 
  protected:
   // How long a line's last output may take when it is closed.

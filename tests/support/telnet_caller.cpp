@@ -26,6 +26,9 @@ constexpr std::uint8_t echo = 1;
 constexpr std::uint8_t suppress_go_ahead = 3;
 }  // namespace telnet
 
+// The largest TCP segment of an Ethernet link (1500-byte frames).
+constexpr int ethernet_segment = 1460;
+
 // Milliseconds from now until `deadline` for poll(), never negative.
 int poll_timeout_ms(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -38,11 +41,15 @@ TelnetCaller::~TelnetCaller() {
   if (socket_ >= 0) close(socket_);
 }
 
-bool TelnetCaller::connect(std::uint16_t port) {
+bool TelnetCaller::connect(std::uint16_t port, int receive_buffer) {
   socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (socket_ < 0) return false;
+  if (receive_buffer > 0) set_receive_buffer(receive_buffer);
   const int on = 1;
   setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  // Segments as on an Ethernet link, not the loopback's 64 kB: a small receive window then
+  // still holds several of them, and the flow does not stall for window probes.
+  setsockopt(socket_, IPPROTO_TCP, TCP_MAXSEG, &ethernet_segment, sizeof ethernet_segment);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -64,8 +71,7 @@ bool TelnetCaller::send(std::string_view keys) {
   return true;
 }
 
-std::optional<std::size_t> TelnetCaller::read_some(Clock::time_point deadline,
-                                                   std::size_t limit) {
+std::optional<std::size_t> TelnetCaller::read_some(Clock::time_point deadline, std::size_t limit) {
   pollfd p{socket_, POLLIN, 0};
   const int ready = poll(&p, 1, poll_timeout_ms(deadline));
   if (ready < 0 && errno == EINTR) return std::size_t{0};
@@ -138,8 +144,8 @@ void TelnetCaller::answer(std::uint8_t verb, std::uint8_t option) {
   if (verb == telnet::will) {
     if (answered_will_[option]) return;
     answered_will_[option] = true;
-    const bool agree = option == telnet::echo || option == telnet::suppress_go_ahead ||
-                       option == telnet::binary;
+    const bool agree =
+        option == telnet::echo || option == telnet::suppress_go_ahead || option == telnet::binary;
     reply = agree ? telnet::do_ : telnet::dont;
   } else if (verb == telnet::do_) {
     if (answered_do_[option]) return;

@@ -32,9 +32,11 @@ class TelnetCaller {
   TelnetCaller(const TelnetCaller&) = delete;
   TelnetCaller& operator=(const TelnetCaller&) = delete;
 
-  // Connects to 127.0.0.1:port with TCP_NODELAY (a key leaves at once); false on failure.
-  bool connect(std::uint16_t port);
-  // Limits the kernel's receive buffer from now on (a slow reader's window stays small).
+  // Connects to 127.0.0.1:port with TCP_NODELAY (a key leaves at once), Ethernet-sized
+  // segments and, unless 0, a kernel receive buffer of `receive_buffer` bytes, fixed from
+  // the start (so that the window a slow reader offers stays small); false on failure.
+  bool connect(std::uint16_t port, int receive_buffer = 0);
+  // Sets the kernel's receive buffer (larger, for a reader that takes all it gets).
   void set_receive_buffer(int bytes);
   // Sends the keys as they are; false when the connection is gone.
   bool send(std::string_view keys);

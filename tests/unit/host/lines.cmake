@@ -8,6 +8,7 @@ ompair_test(lines_tests
   ${CMAKE_CURRENT_LIST_DIR}/handed_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pty_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_line_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wire_batch_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/open_line_test.cpp
   LIBS host
 )

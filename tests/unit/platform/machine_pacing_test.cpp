@@ -1,0 +1,133 @@
+// How often the machine looks at the world: its clock, once per run of boundaries when
+// the clock lets a run share a reading and at every waiting entry point; timer ticks
+// within one run; and the host's descriptors, left unread from a wait that nothing ended
+// until the program makes progress again.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace {
+
+// A clock whose time only the test and the waits move; it counts its readings and lets
+// `per_reading` boundaries share one.
+class CountingClock final : public pc::Clock {
+ public:
+  explicit CountingClock(int per_reading) : per_reading_(per_reading) {}
+  pc::Nanoseconds now() override {
+    ++readings;
+    return time;
+  }
+  pc::CalendarTime local_time() override { return {}; }
+  bool wait_until(pc::Nanoseconds deadline, std::span<const pc::HostDescriptor>) override {
+    ++waits;
+    if (deadline > time) time = deadline;
+    return false;  // nothing is ever ready: every wait runs to its deadline
+  }
+  int boundaries_per_reading() const override { return per_reading_; }
+
+  pc::Nanoseconds time{1'000'000'000};
+  int readings = 0;
+  int waits = 0;
+
+ private:
+  int per_reading_;
+};
+
+// A port nothing answers: writing it is a boundary and progress, never a wait.
+constexpr std::uint16_t unmapped_port = 0x3F8;
+
+void write_nowhere(pc::Machine& m, int times) {
+  for (int i = 0; i < times; ++i) m.outp(unmapped_port, 0);
+}
+
+// INT 16h 01h, a waiting entry point.
+bool key_waiting(pc::Machine& m) {
+  pc::Regs regs;
+  regs.set_ah(0x01);
+  m.int86(0x16, regs);
+  return !regs.zero();
+}
+
+class ClockReadings : public testing::TestWithParam<int> {};
+
+TEST_P(ClockReadings, ARunOfBoundariesSharesOneReading) {
+  const int per_reading = GetParam();
+  CountingClock clock{per_reading};
+  pc::Machine m{clock};
+  write_nowhere(m, 1);  // the first boundary reads, and starts a run
+  clock.readings = 0;
+  write_nowhere(m, 10 * per_reading);
+  EXPECT_EQ(clock.readings, 10);
+}
+
+TEST_P(ClockReadings, EveryWaitingEntryPointReads) {
+  CountingClock clock{GetParam()};
+  pc::Machine m{clock};
+  write_nowhere(m, 1);  // a reading starts a run
+  clock.readings = 0;
+  for (int i = 0; i < 5; ++i) ASSERT_FALSE(key_waiting(m));
+  // Each call is a boundary on its way in (read only on a virtual clock) and the key
+  // check itself, which reads every time.
+  EXPECT_EQ(clock.readings, GetParam() == 1 ? 10 : 5);
+}
+
+TEST_P(ClockReadings, ADueTickIsTakenWithinOneRun) {
+  const int per_reading = GetParam();
+  CountingClock clock{per_reading};
+  pc::Machine m{clock};
+  write_nowhere(m, 1);  // a reading: the tick falls due just after it
+  ASSERT_EQ(m.bios_ticks(), 0u);
+  clock.time += pc::Nanoseconds{pc::Pit::period_whole_ns + 1};
+  int boundaries = 0;
+  while (m.bios_ticks() == 0 && boundaries < 2 * per_reading) {
+    write_nowhere(m, 1);
+    ++boundaries;
+  }
+  EXPECT_EQ(m.bios_ticks(), 1u);
+  EXPECT_LE(boundaries, per_reading);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, ClockReadings, testing::Values(1, 8, 64),
+                         [](const auto& p) { return "Per" + std::to_string(p.param); });
+
+// Records, at every pump, whether the machine said its descriptors were quiet.
+class QuietProbe final : public pc::HostEndpoint {
+ public:
+  explicit QuietProbe(pc::Machine& machine) : machine_(machine) {}
+  bool pump() override {
+    seen.push_back(machine_.descriptors_quiet());
+    return false;
+  }
+  void descriptors(std::vector<pc::HostDescriptor>& out) const override {
+    out.push_back(pc::HostDescriptor{probe_fd, true, false});
+  }
+  std::vector<bool> seen;
+
+ private:
+  static constexpr int probe_fd = 99;  // never polled: the counting clock ignores it
+  pc::Machine& machine_;
+};
+
+TEST(DescriptorsQuiet, FromAWaitNothingEndedUntilProgress) {
+  CountingClock clock{1};
+  pc::Machine m{clock};
+  QuietProbe probe{m};
+  m.add_endpoint(probe);
+  while (clock.waits == 0) ASSERT_FALSE(key_waiting(m));
+  // Idle polls: each pumps as it starts, waits, and pumps again; nothing came in any wait.
+  probe.seen.clear();
+  for (int i = 0; i < 3; ++i) ASSERT_FALSE(key_waiting(m));
+  ASSERT_EQ(probe.seen.size(), 6u);
+  EXPECT_EQ(probe.seen, std::vector<bool>(6, true));
+  // Output is progress: the next poll reads the descriptors again.
+  write_nowhere(m, 1);
+  probe.seen.clear();
+  ASSERT_FALSE(key_waiting(m));
+  ASSERT_FALSE(probe.seen.empty());
+  EXPECT_FALSE(probe.seen.front());
+  m.remove_endpoint(probe);
+}
+
+}  // namespace
