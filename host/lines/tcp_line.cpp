@@ -41,6 +41,9 @@ AddrList resolve(const std::string& host, std::uint16_t port, bool passive, std:
   return AddrList(list);
 }
 
+// The socket's send buffer (the kernel doubles it for its bookkeeping).
+constexpr int send_buffer_bytes = 16 * 1024;
+
 // Sets an int socket option to 1.
 void enable(int socket, int level, int option) {
   const int on = 1;
@@ -144,6 +147,10 @@ void TcpLine::take_call(int socket) {
   socket_ = socket;
   enable(socket_, IPPROTO_TCP, TCP_NODELAY);
   enable(socket_, SOL_SOCKET, SO_KEEPALIVE);
+  // A small send buffer keeps the back-pressure at the door, as a serial line does: with
+  // the kernel's megabytes a slow caller would still be reading minutes of output that
+  // Ctrl-K and XOFF can no longer stop, while the door sat idle at its next prompt.
+  setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, &send_buffer_bytes, sizeof send_buffer_bytes);
   wire_.connect(socket_, socket_);
 }
 
