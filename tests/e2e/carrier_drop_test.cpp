@@ -66,10 +66,7 @@ TEST_P(CarrierDrop, DoorEndsByItselfWithStatusZero) {
   const Point& point = GetParam();
   TempDir dir("ompair-carrier-drop");
   ASSERT_FALSE(dir.path().empty());
-  const std::filesystem::path source(OMPAIR_SOURCE_TREE);
-  for (const auto& entry : std::filesystem::directory_iterator(source / "data")) {
-    std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-  }
+  testing_support::copy_sample_data(OMPAIR_SOURCE_TREE, dir.path());
   std::ofstream(dir.path() + "/OmPair.HLP", std::ios::binary) << long_help();
   const std::string drop_file = dir.path() + "/PCBOARD.SYS";
   const std::string image = remote_pcboard_sys();

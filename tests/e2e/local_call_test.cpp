@@ -25,9 +25,7 @@ TEST(LocalCall, NameTitleMenuHelpAndQuit) {
   TempDir dir("ompair-local-call");
   ASSERT_FALSE(dir.path().empty());
   const std::filesystem::path source(OMPAIR_SOURCE_TREE);
-  for (const auto& entry : std::filesystem::directory_iterator(source / "data")) {
-    std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-  }
+  testing_support::copy_sample_data(OMPAIR_SOURCE_TREE, dir.path());
   std::filesystem::copy_file(source / "examples" / "GENERIC.SYS", dir.path() + "/GENERIC.SYS");
 
   Tmux tmux("ompair-local-call-" + std::to_string(getpid()));

@@ -47,11 +47,7 @@ bool installed(const std::string& program) {
 class DoorFolder {
  public:
   explicit DoorFolder(const std::string& prefix) : dir_(prefix) {
-    const std::filesystem::path source(OMPAIR_SOURCE_TREE);
-    for (const auto& entry : std::filesystem::directory_iterator(source / "data")) {
-      std::filesystem::copy_file(entry.path(),
-                                 std::filesystem::path(dir_.path()) / entry.path().filename());
-    }
+    testing_support::copy_sample_data(OMPAIR_SOURCE_TREE, dir_.path());
     std::ofstream(dir_.path() + "/GENERIC.SYS", std::ios::binary) << remote_generic_sys;
   }
   const std::string& path() const { return dir_.path(); }

@@ -101,10 +101,7 @@ struct Caller {
 TEST(SysopChat, SysopAndCallerSeeEachOtherThenTheSysopEndsTheCall) {
   TempDir dir("ompair-sysop-chat");
   ASSERT_FALSE(dir.path().empty());
-  const std::filesystem::path source(OMPAIR_SOURCE_TREE);
-  for (const auto& entry : std::filesystem::directory_iterator(source / "data")) {
-    std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-  }
+  testing_support::copy_sample_data(OMPAIR_SOURCE_TREE, dir.path());
   std::ofstream(dir.path() + "/GENERIC.SYS") << "SYSOP\r\nCOM1:\r\n60\r\n";
   const int port = free_port();
 
@@ -151,10 +148,7 @@ TEST(SysopChat, SysopAndCallerSeeEachOtherThenTheSysopEndsTheCall) {
 TEST(SysopShell, F5RunsTheUsersShellOnTheSysopsTerminalAndTheDoorComesBack) {
   TempDir dir("ompair-sysop-shell");
   ASSERT_FALSE(dir.path().empty());
-  const std::filesystem::path source(OMPAIR_SOURCE_TREE);
-  for (const auto& entry : std::filesystem::directory_iterator(source / "data")) {
-    std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-  }
+  testing_support::copy_sample_data(OMPAIR_SOURCE_TREE, dir.path());
   std::ofstream(dir.path() + "/GENERIC.SYS") << "SYSOP\r\nCOM0:\r\n60\r\n";
 
   Tmux sysop("ompair-shell-sysop-" + std::to_string(getpid()));

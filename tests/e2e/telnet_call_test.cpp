@@ -26,10 +26,7 @@ using testing_support::Tmux;
 TEST(TelnetCall, CallerPlaysFromNameToQuitOverTelnet) {
   TempDir dir("ompair-telnet-call");
   ASSERT_FALSE(dir.path().empty());
-  const std::filesystem::path source(OMPAIR_SOURCE_TREE);
-  for (const auto& entry : std::filesystem::directory_iterator(source / "data")) {
-    std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-  }
+  testing_support::copy_sample_data(OMPAIR_SOURCE_TREE, dir.path());
   std::ofstream(dir.path() + "/GENERIC.SYS") << "SYSOP\r\nCOM1:\r\n60\r\n";
   const int port = free_port();
 

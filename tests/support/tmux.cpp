@@ -38,6 +38,13 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
+void copy_sample_data(const std::string& source_tree, const std::string& folder) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(source_tree) / "data")) {
+    std::filesystem::copy_file(entry.path(), std::filesystem::path(folder) / entry.path().filename());
+  }
+}
+
 int free_port() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return 0;

@@ -21,6 +21,10 @@ std::string run(const std::string& command);
 // What a file holds, or "" when it cannot be read.
 std::string file_text(const std::string& path);
 
+// Copies the sample data files (`data/` of the source tree) into `folder`, as a door's
+// folder holds them.
+void copy_sample_data(const std::string& source_tree, const std::string& folder);
+
 // A TCP port on the loopback that nothing listens on now.
 int free_port();
 
