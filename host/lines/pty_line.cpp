@@ -19,6 +19,8 @@ namespace {
 
 // How often a pty with no inotify watch looks for its caller while waiting for one.
 constexpr int look_interval_ms = 20;
+// How long a new caller's terminal program is given to set its port up.
+constexpr int settle_ms = 250;
 
 // Whether someone has the slave open: the master reports no POLLHUP.
 bool slave_open(int master) {
@@ -120,6 +122,10 @@ CallerWait PtyLine::wait_for_caller(std::span<const pc::HostDescriptor> wake) {
     if (ready == Ready::failed) return CallerWait::no_caller;
     drain(watch_);
   }
+  // A terminal program sets its port up just after it opens it (the modes, and often a
+  // flush of both queues): the door starts a moment later, so that its first words are not
+  // flushed away.
+  if (wait_for(-1, 0, wake, settle_ms) == Ready::woken) return CallerWait::interrupted;
   return CallerWait::connected;
 }
 
