@@ -15,6 +15,7 @@
 #include "sysop/status.h"
 #include "sysop/sysop_keys.h"
 #include "term/prompts.h"
+#include "tests/support/sample_text.h"
 #include "tests/unit/serial/serial_call.h"
 #include "tests/unit/sysop/sysop_call.h"
 
@@ -233,13 +234,7 @@ TEST_P(F8AtPrompt, EndsTheWaitWithTheSysopsReason) {
   LocalCall call;
   std::array<std::uint8_t, file_buffer_size> buffer{};
   prompts.file_buffer = buffer.data();
-  std::string file;
-  for (int i = 1; i <= 60; ++i) {
-    char line[16];
-    std::snprintf(line, sizeof line, "line %03d\r\n", i);
-    file += line;
-  }
-  call.h.write_file("LONG.TXT", file);
+  call.h.write_file("LONG.TXT", testing_support::numbered_lines(60));
   When sysop(
       call.h.machine, [&] { return cursor_row_text(call.screen()).starts_with(c.prompt); },
       [&] { call.h.keyboard.press(key::f8); });
@@ -372,13 +367,7 @@ TEST(CtrlC, DuringAPagedDisplayEndsTheCallWithTheNormalReason) {
   LocalCall call;
   std::array<std::uint8_t, file_buffer_size> buffer{};
   prompts.file_buffer = buffer.data();
-  std::string file;
-  for (int i = 1; i <= 80; ++i) {
-    char line[16];
-    std::snprintf(line, sizeof line, "line %03d\r\n", i);
-    file += line;
-  }
-  call.h.write_file("LONG.TXT", file);
+  call.h.write_file("LONG.TXT", testing_support::numbered_lines(80));
   // Enter goes on after the first pause; the Ctrl-C typed after it waits in the keyboard
   // buffer for the next output.
   When sysop(

@@ -17,10 +17,12 @@
 #include "term/prompts.h"
 #include "term/terminal.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/sample_text.h"
 #include "tests/support/screen_text.h"
 
 namespace {
 
+using testing_support::numbered_lines;
 using testing_support::row_text;
 
 // The nearest row at or above `row` (1-based) that is not blank.
@@ -64,17 +66,6 @@ class PauseAnswerer final : public pc::HostEndpoint {
   std::size_t next_ = 0;
   bool answered_ = false;
 };
-
-// Lines "line 001\r\n" .. of ten bytes each.
-std::string numbered_lines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) {
-    std::array<char, 16> line{};
-    std::snprintf(line.data(), line.size(), "line %03d\r\n", i);
-    text += line.data();
-  }
-  return text;
-}
 
 // A line of `length` characters, then three short ones.
 std::string long_line_then_short(int length) {
