@@ -37,13 +37,6 @@ inline constexpr std::uint8_t bell = 0x07;
 // Minutes in a day: a negative difference of two times of day crossed midnight.
 inline constexpr int minutes_per_day = 1440;
 
-// The reasons the clock ends a call with (door exit shows their messages).
-namespace clock_reason {
-inline constexpr std::uint8_t carrier_lost = 1;
-inline constexpr std::uint8_t inactivity = 2;
-inline constexpr std::uint8_t time_used_up = 4;
-}  // namespace clock_reason
-
 struct CallClock {
   std::uint16_t tick_count = 0;
   std::uint16_t carrier_countdown = clock_count::first_carrier_sample;

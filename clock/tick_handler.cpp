@@ -27,7 +27,7 @@ bool sample_carrier() {
   if ((modem_status() & pc::msr::dcd) != 0) return false;
   if (++call_clock.no_carrier_samples <= clock_count::no_carrier_allowed) return false;
   serial_port.carrier_lost = 1;
-  door_info.exit_reason = clock_reason::carrier_lost;
+  door_info.exit_reason = exit_reason_code::carrier_lost;
   door_info.exit_requested = 1;
   return true;
 }
@@ -42,7 +42,7 @@ void count_idle_minute() {
     return;
   }
   call_clock.keyboard_timed_out = 1;
-  door_info.exit_reason = clock_reason::inactivity;
+  door_info.exit_reason = exit_reason_code::inactivity;
   alarm_bell(clock_count::bell);
   door_info.exit_requested = 1;
 }

@@ -40,7 +40,7 @@ void door_check_time() {
     door_dropfile_put_word(left, pcboard_offset::minutes_left);
   }
   if (door_info.credit_minutes + left < 0) {
-    door_info.exit_reason = clock_reason::time_used_up;
+    door_info.exit_reason = exit_reason_code::time_used_up;
     door_info.exit_requested = 1;
   }
 }

@@ -23,8 +23,6 @@ constexpr std::array<const char*, 5> exit_messages{
 };
 static_assert(exit_messages.size() == 5, "exit reasons 0 to 4");
 
-constexpr std::uint8_t reason_carrier_lost = 1;
-
 // PCBOARD.SYS goes back with the credit the call ended with: what was set aside at
 // start-up plus what the call added.
 void write_back_pcboard_sys() {
@@ -57,7 +55,7 @@ void hand_back() {
   drop_blocked_output();
   if (serial_port.carrier_lost == 1) {
     if (serial_port.cts_blocked == 0) {
-      door_info.exit_reason = reason_carrier_lost;
+      door_info.exit_reason = exit_reason_code::carrier_lost;
       door_info.display_on = 1;
       if (door_info.offhook_on_carrier_loss != 0) door_modem_offhook();
     }

@@ -19,6 +19,15 @@ constexpr bool is_text_drop_file(DropFileKind kind) {
   return kind != DropFileKind::pcboard && kind != DropFileKind::pcboard_old;
 }
 
+// Why a call ends; door exit shows each reason's closing message.
+namespace exit_reason_code {
+inline constexpr std::uint8_t normal = 0;
+inline constexpr std::uint8_t carrier_lost = 1;
+inline constexpr std::uint8_t inactivity = 2;
+inline constexpr std::uint8_t sysop = 3;
+inline constexpr std::uint8_t time_used_up = 4;
+}  // namespace exit_reason_code
+
 struct DoorInfo {
   char user_name[26] = "";
   char first_name[16] = "";
@@ -48,7 +57,7 @@ struct DoorInfo {
   DropFileKind drop_kind = DropFileKind::generic;
   char call_date[9] = "";
   char start_time[9] = "";
-  std::uint8_t exit_reason = 0;  // 0 normal, 1 carrier lost, 2 inactivity, 3 sysop, 4 time used up
+  std::uint8_t exit_reason = exit_reason_code::normal;
   std::uint16_t exit_requested = 0;
 
   // Door settings the application makes before door_open.

@@ -13,9 +13,6 @@
 
 namespace {
 
-// The exit reason of a call the sysop ended (door exit shows its closing message).
-constexpr std::uint8_t exit_reason_sysop = 3;
-
 // When a key is taken, and whether it clears a pending Alt-N or Alt-X request.
 enum class Taken {
   always_keeps_request,  // F5, F8, F9, F10: act at once; the request stays
@@ -31,7 +28,7 @@ struct SysopKey {
 
 // F8: the call ends for the sysop's reason, through the program's own quit path.
 void end_call() {
-  door_info.exit_reason = exit_reason_sysop;
+  door_info.exit_reason = exit_reason_code::sysop;
   door_info.exit_requested = 1;
 }
 

@@ -82,7 +82,7 @@ TEST(Inactivity, BellsAtOneAndTwoMinutesThenTheEndAtThree) {
   EXPECT_EQ(door_info.exit_requested, 0);
   ticks.run_to(3 * ticks_per_minute);
   EXPECT_EQ(door_info.exit_requested, 1);
-  EXPECT_EQ(door_info.exit_reason, clock_reason::inactivity);
+  EXPECT_EQ(door_info.exit_reason, exit_reason_code::inactivity);
   EXPECT_EQ(call_clock.keyboard_timed_out, 1);
   EXPECT_EQ(call.h.screen().bells(), 3u);
   EXPECT_EQ(call.line.sent(), "\a\a") << "the last bell is the local speaker's only";
@@ -187,7 +187,7 @@ void expect_samples_then_the_end(Call& call) {
   ticks.run_to(first_sample + 9 * sample_every);
   EXPECT_EQ(call_clock.no_carrier_samples, 10);
   EXPECT_EQ(serial_port.carrier_lost, 1);
-  EXPECT_EQ(door_info.exit_reason, clock_reason::carrier_lost);
+  EXPECT_EQ(door_info.exit_reason, exit_reason_code::carrier_lost);
   EXPECT_EQ(door_info.exit_requested, 1);
 }
 
@@ -225,7 +225,7 @@ TEST(CarrierSamples, TenFlickersOverAnHourEndTheCall) {
   }
   EXPECT_GE(call.now() - opened_at, std::chrono::hours{1});
   EXPECT_EQ(serial_port.carrier_lost, 1);
-  EXPECT_EQ(door_info.exit_reason, clock_reason::carrier_lost);
+  EXPECT_EQ(door_info.exit_reason, exit_reason_code::carrier_lost);
   EXPECT_EQ(door_info.exit_requested, 1);
 }
 

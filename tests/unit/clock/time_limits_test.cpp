@@ -101,7 +101,7 @@ TEST_P(TimeCheck, EndsOnlyBelowZero) {
   h.clock.set_local_time(at(14, 30 + c.minutes_passed));
   door_inkey();
   EXPECT_EQ(door_info.exit_requested, c.ends ? 1 : 0);
-  EXPECT_EQ(door_info.exit_reason, c.ends ? clock_reason::time_used_up : 0);
+  EXPECT_EQ(door_info.exit_reason, c.ends ? exit_reason_code::time_used_up : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimeCheck,

@@ -33,7 +33,7 @@ TEST_F(WholeCall, IdleAtTheMenuEndsForInactivity) {
   h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
   const pc::Nanoseconds start = h.clock.now();
   EXPECT_EQ(run_program({"GENERIC.SYS"}), 0);
-  EXPECT_EQ(door_info.exit_reason, clock_reason::inactivity);
+  EXPECT_EQ(door_info.exit_reason, exit_reason_code::inactivity);
   EXPECT_TRUE(shows(h.screen(), "Automatic disconnect, Keyboard Timeout!"));
   EXPECT_GE(h.screen().bells(), 3u);
   EXPECT_LT(h.clock.now() - start, std::chrono::minutes{4});
@@ -44,7 +44,7 @@ TEST_F(WholeCall, IdleAtTheMenuEndsForInactivity) {
 TEST_F(WholeCall, TimeRunsOutAtTheMenu) {
   h.write_file("GENERIC.SYS", "SYSOP\r\nCOM0:\r\n1\r\n");
   EXPECT_EQ(run_program({"GENERIC.SYS"}), 0);
-  EXPECT_EQ(door_info.exit_reason, clock_reason::time_used_up);
+  EXPECT_EQ(door_info.exit_reason, exit_reason_code::time_used_up);
   EXPECT_TRUE(shows(h.screen(), "Returning to system, time Expired!"));
 }
 
