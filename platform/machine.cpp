@@ -161,14 +161,6 @@ void Machine::deliver_interrupts() {
   }
 }
 
-// Counts one boundary off the run that shares a reading of the clock; true when the run
-// is over and the clock is to be read (every time on a virtual clock).
-bool Machine::reading_due() {
-  if (--boundaries_to_reading_ > 0) return false;
-  boundaries_to_reading_ = boundaries_per_reading_;
-  return true;
-}
-
 std::chrono::nanoseconds Machine::next_deadline(std::chrono::nanoseconds limit) const {
   auto deadline = std::min(limit, pit_.next_due());
   for (const HostEndpoint* endpoint : endpoints_) {

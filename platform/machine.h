@@ -134,7 +134,7 @@ class Machine {
   // Between two readings of the clock time stands still for the machine: no pump falls
   // due and no tick is raised, so only the interrupts need a look.
   void boundary(bool waiting = false) {
-    if (--boundaries_to_reading_ <= 0 || waiting) catch_up_with_clock(waiting);
+    if (reading_due() || waiting) catch_up_with_clock(waiting);
     if (interrupt_flag_ && pic_.requesting()) deliver_interrupts();
   }
 
@@ -143,7 +143,13 @@ class Machine {
   void catch_up_with_clock(bool waiting);
   void pump_host();
   void deliver_interrupts();
-  bool reading_due();
+  // Counts one boundary off the run that shares a reading of the clock; true when the run
+  // is over and the clock is to be read (every time on a virtual clock).
+  bool reading_due() {
+    if (--boundaries_to_reading_ > 0) return false;
+    boundaries_to_reading_ = boundaries_per_reading_;
+    return true;
+  }
   void bios_timer_tick(Regs& regs);
   void dos_ctrl_break(Regs& regs);
   std::chrono::nanoseconds next_deadline(std::chrono::nanoseconds limit) const;
