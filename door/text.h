@@ -19,5 +19,6 @@ void copy_text(char (&field)[N], std::string_view source) {
 template <std::size_t N>
 std::string_view text_of(const char (&field)[N]) {
   const void* end = std::memchr(field, '\0', N);
-  return {field, end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : N};
+  return {field,
+          end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : N};
 }

@@ -1,9 +1,9 @@
 // The game's one fatal error: a player file that cannot be opened.
+#include "door/door_exit.h"
 #include "game/centring.h"
 #include "game/player_file.h"
 #include "game/quit_path.h"
 #include "platform/pc.h"
-#include "door/door_exit.h"
 #include "term/terminal.h"
 
 namespace {

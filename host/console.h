@@ -128,9 +128,9 @@ class Console final : public pc::HostEndpoint {
   std::uint64_t bells_rung_ = 0;
   pc::Nanoseconds last_render_{};
   bool released_ = false;
-  bool input_closed_ = false;  // the terminal hung up: nothing more to read
+  bool input_closed_ = false;               // the terminal hung up: nothing more to read
   std::uint64_t untouched_generation_ = 0;  // the screen's generation when the console opened
-  bool failed_ = false;  // curses could not start on the terminal
+  bool failed_ = false;                     // curses could not start on the terminal
 };
 
 // Opens the console `setting` names (OMPAIR_CONSOLE's value; null when unset). Nothing

@@ -60,10 +60,15 @@ std::optional<int> irq_from_arguments(std::span<char* const> arguments, std::uin
 class SerialSetup::LazyPort final : public pc::PortDevice {
  public:
   LazyPort(SerialSetup& setup, std::uint16_t base, int irq, std::string address, std::string name)
-      : setup_(setup), base_(base), irq_(irq), address_(std::move(address)),
+      : setup_(setup),
+        base_(base),
+        irq_(irq),
+        address_(std::move(address)),
         name_(std::move(name)) {}
   std::uint8_t read_port(std::uint16_t port) override { return open().read_port(port); }
-  void write_port(std::uint16_t port, std::uint8_t value) override { open().write_port(port, value); }
+  void write_port(std::uint16_t port, std::uint8_t value) override {
+    open().write_port(port, value);
+  }
 
  private:
   pc::Uart16550& open() {
@@ -84,8 +89,9 @@ SerialSetup::SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environme
     if (const auto parsed = pc::parse_uart_type(type)) {
       config_.type = *parsed;
     } else {
-      std::fprintf(messages_, "ompair: OMPAIR_UART_TYPE=%s is not 8250, 16450 or 16550A; using %s\n",
-                   type, std::string(pc::uart_type_name(config_.type)).c_str());
+      std::fprintf(messages_,
+                   "ompair: OMPAIR_UART_TYPE=%s is not 8250, 16450 or 16550A; using %s\n", type,
+                   std::string(pc::uart_type_name(config_.type)).c_str());
     }
   }
   const auto note_stdio = [&](const char* address) {
@@ -137,7 +143,8 @@ SerialSetup::SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environme
     if (address == nullptr) continue;
     note_stdio(address);
     if (!fossil_) fossil_ = std::make_unique<pc::FossilDriver>(machine_);
-    fossil_lines_.push_back(open_line(address, clock_, "FOSSIL port " + std::to_string(n), messages_));
+    fossil_lines_.push_back(
+        open_line(address, clock_, "FOSSIL port " + std::to_string(n), messages_));
     fossil_lines_.back()->set_quiet_hint(machine_);
     fossil_->attach(static_cast<std::uint16_t>(n), *fossil_lines_.back());
   }
@@ -159,7 +166,9 @@ void SerialSetup::open_uart(std::uint16_t base, int irq, const std::string& addr
 }
 
 bool SerialSetup::wait_for_callers(std::span<const pc::HostDescriptor> wake) {
-  const auto wait = [&](HostLine& line) { return line.wait_for_caller(wake) != CallerWait::interrupted; };
+  const auto wait = [&](HostLine& line) {
+    return line.wait_for_caller(wake) != CallerWait::interrupted;
+  };
   for (Port& port : ports_) {
     if (!wait(*port.line)) return false;
   }

@@ -17,7 +17,10 @@ volatile sig_atomic_t breaks_pending = 0;
 volatile sig_atomic_t hangup = 0;
 int wake_pipe[2] = {-1, -1};
 
-struct sigaction saved_int {}, saved_term{}, saved_hup{}, saved_pipe{};
+struct sigaction saved_int = {};
+struct sigaction saved_term = {};
+struct sigaction saved_hup = {};
+struct sigaction saved_pipe = {};
 
 void on_signal(int number) {
   const int saved_errno = errno;

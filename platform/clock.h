@@ -13,13 +13,13 @@ using Nanoseconds = std::chrono::nanoseconds;
 
 // A local date and time of day, as DOS functions 2Ah and 2Ch report them.
 struct CalendarTime {
-  int year = 1980;   // four digits
-  int month = 1;     // 1 to 12
-  int day = 1;       // 1 to 31
-  int weekday = 2;   // 0 Sunday to 6 Saturday
-  int hour = 0;      // 0 to 23
-  int minute = 0;    // 0 to 59
-  int second = 0;    // 0 to 59
+  int year = 1980;  // four digits
+  int month = 1;    // 1 to 12
+  int day = 1;      // 1 to 31
+  int weekday = 2;  // 0 Sunday to 6 Saturday
+  int hour = 0;     // 0 to 23
+  int minute = 0;   // 0 to 59
+  int second = 0;   // 0 to 59
   int hundredths = 0;
   friend bool operator==(const CalendarTime&, const CalendarTime&) = default;
 };

@@ -8,12 +8,15 @@ namespace pc::cp437 {
 namespace {
 
 // 00h-1Fh as screen glyphs, then 80h-FFh; 20h-7Eh are ASCII and 7Fh is the house.
+// Eight code points a row, as the code page is charted.
+// clang-format off
 constexpr std::array<char32_t, 32> low_glyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
+// clang-format on
 static_assert(low_glyphs.size() == 32);
 
 constexpr std::array<char32_t, 128> high_glyphs = {

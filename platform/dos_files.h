@@ -81,8 +81,7 @@ class DosFiles {
   virtual DosResult<std::size_t> read(FileHandle handle, std::span<std::uint8_t> buffer) = 0;
   // Writes the bytes (INT 21h 40h); an empty write truncates the file at the position.
   // Fails with lock_violation as read does.
-  virtual DosResult<std::size_t> write(FileHandle handle,
-                                       std::span<const std::uint8_t> bytes) = 0;
+  virtual DosResult<std::size_t> write(FileHandle handle, std::span<const std::uint8_t> bytes) = 0;
   // Moves the position (INT 21h 42h) and returns the new one.
   virtual DosResult<std::uint32_t> seek(FileHandle handle, std::int64_t offset,
                                         SeekOrigin origin) = 0;

@@ -92,9 +92,7 @@ void Machine::add_endpoint(HostEndpoint& endpoint) {
   }
 }
 
-void Machine::remove_endpoint(HostEndpoint& endpoint) {
-  std::erase(endpoints_, &endpoint);
-}
+void Machine::remove_endpoint(HostEndpoint& endpoint) { std::erase(endpoints_, &endpoint); }
 
 void Machine::note_empty_poll() {
   if (++empty_polls_ <= idle_threshold) return;

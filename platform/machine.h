@@ -57,8 +57,8 @@ inline constexpr std::uint8_t ctrl_c = 0x23;
 
 // Counters that show what the machine did: for tests and benchmarks.
 struct MachineStats {
-  std::uint64_t idle_waits = 0;        // blocking waits entered from idle polls and delays
-  std::uint64_t woken_by_host = 0;     // of those, ended by a ready descriptor
+  std::uint64_t idle_waits = 0;     // blocking waits entered from idle polls and delays
+  std::uint64_t woken_by_host = 0;  // of those, ended by a ready descriptor
   std::uint64_t interrupts_delivered = 0;
   std::uint64_t pumps = 0;
 };
@@ -166,7 +166,7 @@ class Machine {
   Dos dos_{*this, console_, keys_};
 
   std::array<InterruptVector, 256> vectors_{};
-  std::vector<PortDevice*> ports_;        // by port address
+  std::vector<PortDevice*> ports_;       // by port address
   std::vector<std::int16_t> last_read_;  // the value each port last returned; -1 never read
   std::vector<HostEndpoint*> endpoints_;
   std::vector<HostDescriptor> descriptors_;  // scratch for the idle wait

@@ -16,8 +16,7 @@ void TextScreen::set_cursor(int row, int column) {
   ++generation_;
 }
 
-void TextScreen::scroll_up(int lines, std::uint8_t fill, int top, int left, int bottom,
-                           int right) {
+void TextScreen::scroll_up(int lines, std::uint8_t fill, int top, int left, int bottom, int right) {
   top = std::clamp(top, 0, rows - 1);
   bottom = std::clamp(bottom, 0, rows - 1);
   left = std::clamp(left, 0, columns - 1);

@@ -40,7 +40,10 @@ class TextScreen {
   std::string row_attributes(int row) const;
 
   // The BIOS beeped (teletype of BEL): renderers ring the terminal's bell.
-  void beep() { ++bells_; ++generation_; }
+  void beep() {
+    ++bells_;
+    ++generation_;
+  }
   std::uint64_t bells() const { return bells_; }
   // Bumped by every change of cells, cursor or bell: renderers redraw when it moves.
   std::uint64_t generation() const { return generation_; }
@@ -49,7 +52,7 @@ class TextScreen {
   static std::size_t index(int row, int column) {
     return static_cast<std::size_t>(row * columns + column);
   }
-  std::array<Cell, static_cast<std::size_t>(columns * rows)> cells_{};
+  std::array<Cell, static_cast<std::size_t>(rows) * columns> cells_{};
   int cursor_row_ = 0;
   int cursor_column_ = 0;
   std::uint64_t bells_ = 0;

@@ -141,9 +141,8 @@ bool uart_present() {
 // Puts the vector's saved handler back and the mask bit as it was at open.
 void release_uart() {
   const auto mask = pc::inp(pc::pic::data_port);
-  const auto restored =
-      static_cast<std::uint8_t>((mask & ~serial_port.irq_mask) |
-                                (serial_port.saved_pic_mask & serial_port.irq_mask));
+  const auto restored = static_cast<std::uint8_t>(
+      (mask & ~serial_port.irq_mask) | (serial_port.saved_pic_mask & serial_port.irq_mask));
   pc::outp(pc::pic::data_port, restored);
   dos_set(serial_port.vector, serial_port.saved_uart);
 }
@@ -160,10 +159,10 @@ void close_uart() {
   pc::outp(uart_port(pc::uart_reg::ier), uart_value::ier_off);
   pc::inp(uart_port(pc::uart_reg::rbr));
   pc::outp(uart_port(pc::uart_reg::lcr), serial_port.saved_lcr);
-  const std::uint8_t mcr = serial_port.carrier_lost == 1
-                               ? static_cast<std::uint8_t>(serial_port.saved_mcr &
-                                                           uart_value::mcr_close_no_carrier)
-                               : serial_port.saved_mcr;
+  const std::uint8_t mcr =
+      serial_port.carrier_lost == 1
+          ? static_cast<std::uint8_t>(serial_port.saved_mcr & uart_value::mcr_close_no_carrier)
+          : serial_port.saved_mcr;
   pc::outp(uart_port(pc::uart_reg::mcr), mcr);
   if (serial_port.tx_burst != burst_without_fifo) {
     pc::outp(uart_port(pc::uart_reg::fcr), uart_value::fcr_off_first);
@@ -181,9 +180,7 @@ bool comm_port_chosen() {
 }
 
 // Not local and the port active.
-bool comm_sending() {
-  return door_info.local_mode == 0 && (serial_port.port_active & 1) != 0;
-}
+bool comm_sending() { return door_info.local_mode == 0 && (serial_port.port_active & 1) != 0; }
 
 // The third argument wins over the second; the first of them that names PORT is parsed.
 int apply_port_argument(const char* third, const char* second) {

@@ -40,7 +40,8 @@ void door_lower_dtr() {
       fossil_set_dtr(0);
     } else {
       const std::uint8_t mcr = pc::inp(uart_port(pc::uart_reg::mcr));
-      pc::outp(uart_port(pc::uart_reg::mcr), static_cast<std::uint8_t>(mcr & uart_value::mcr_lower_dtr));
+      pc::outp(uart_port(pc::uart_reg::mcr),
+               static_cast<std::uint8_t>(mcr & uart_value::mcr_lower_dtr));
     }
   }
   serial_port.dtr = 0;

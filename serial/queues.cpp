@@ -12,6 +12,4 @@ std::uint16_t tx_free() {
 }
 
 // Ctrl-K checking on and a Ctrl-K seen.
-int output_aborted() {
-  return prompts.abort_checking == 1 && prompts.abort_seen == 1 ? 1 : 0;
-}
+int output_aborted() { return prompts.abort_checking == 1 && prompts.abort_seen == 1 ? 1 : 0; }

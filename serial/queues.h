@@ -38,9 +38,9 @@ static_assert((TransmitQueue::size & TransmitQueue::mask) == 0, "a power of two"
 struct ReceiveQueue {
   static constexpr std::size_t size = 128;
   static constexpr std::uint16_t mask = size - 1;
-  static constexpr std::uint16_t limit = size - 1;   // bytes that wait at most
-  static constexpr std::uint16_t throttle_at = 96;   // XOFF to the caller
-  static constexpr std::uint16_t release_at = 64;    // XON to the caller
+  static constexpr std::uint16_t limit = size - 1;  // bytes that wait at most
+  static constexpr std::uint16_t throttle_at = 96;  // XOFF to the caller
+  static constexpr std::uint16_t release_at = 64;   // XON to the caller
   std::array<std::uint8_t, size> buffer{};
   std::uint16_t head = 0;
   std::uint16_t tail = 0;

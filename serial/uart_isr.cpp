@@ -124,7 +124,8 @@ void uart_isr(pc::Regs&) {
           }
           break;
         case Step::transmit:
-          if ((lsr & pc::lsr::thr_empty) == 0 || serial_port.ier_shadow != uart_value::ier_sending) {
+          if ((lsr & pc::lsr::thr_empty) == 0 ||
+              serial_port.ier_shadow != uart_value::ier_sending) {
             step = Step::receive;
           } else if (!cts_on()) {
             step = Step::cts_off;
@@ -234,8 +235,7 @@ void tx_enqueue(std::uint8_t byte) {
 // IER 00h, then 0Bh, when DTR is up or the transmit interrupt is off: the UART raises it
 // at once when THR is empty, which starts send_burst.
 void tx_start() {
-  if (serial_port.dtr == 1 ||
-      (pc::inp(uart_port(pc::uart_reg::ier)) & pc::ier::thr_empty) == 0) {
+  if (serial_port.dtr == 1 || (pc::inp(uart_port(pc::uart_reg::ier)) & pc::ier::thr_empty) == 0) {
     arm_transmit_now();
   }
 }

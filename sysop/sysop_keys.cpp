@@ -105,9 +105,8 @@ int sysop_key(std::uint16_t key) {
   }
   status_rows.sysop_next_request = sysop_next::none;
   if (entry == nullptr) return 0;
-  if (entry->taken == Taken::with_flag_file &&
-      (door_info.drop_kind == DropFileKind::door_sys ||
-       door_info.drop_kind == DropFileKind::callinfo)) {
+  if (entry->taken == Taken::with_flag_file && (door_info.drop_kind == DropFileKind::door_sys ||
+                                                door_info.drop_kind == DropFileKind::callinfo)) {
     return 0;
   }
   entry->action();

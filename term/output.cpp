@@ -22,7 +22,7 @@ constexpr char clear_screen_sequence[] = "\x1b[2J";  // ED
 // use today (VT100 and xterm descendants) leave it where it was, and whatever follows a
 // clear would be drawn from there.
 constexpr char clear_and_home_sequence[] = "\x1b[2J\x1b[H";
-constexpr char clear_eol_sequence[] = "\x1b[K";      // EL
+constexpr char clear_eol_sequence[] = "\x1b[K";  // EL
 constexpr char form_feed_text[] = "\f";
 
 // Whether text is mirrored on the local screen.

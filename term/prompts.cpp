@@ -77,8 +77,8 @@ int more_prompt() {
   const char* choices = message_table(message_index::more_choices);
   two_colour_prompt(question, choices);
   read_answer();
-  door_backspace(
-      static_cast<int>(std::strlen(term.command_line) + std::strlen(question) + std::strlen(choices)));
+  door_backspace(static_cast<int>(std::strlen(term.command_line) + std::strlen(question) +
+                                  std::strlen(choices)));
   if (term.command_line[0] == 'N' && term.command_line[1] == 'S') return more_nonstop;
   // A line that starts with a space and then NS comes here, and its word N stops.
   if (door_next_param() == 0) return more_continue;

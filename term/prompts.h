@@ -15,8 +15,8 @@
 #include <string_view>
 
 struct PromptState {
-  std::uint16_t abort_checking = 0;  // 1 while a display may be stopped with Ctrl-K
-  std::uint16_t abort_seen = 0;      // 1 once a Ctrl-K stop was seen
+  std::uint16_t abort_checking = 0;     // 1 while a display may be stopped with Ctrl-K
+  std::uint16_t abort_seen = 0;         // 1 once a Ctrl-K stop was seen
   std::uint8_t* file_buffer = nullptr;  // the 2048-byte read buffer door start-up hands over
 };
 extern PromptState prompts;

@@ -107,8 +107,8 @@ int door_show_file(const char* path) {
     paging = false;
   }
   int result = 0;
-  const auto opened =
-      pc::files().open(path, pc::Access::read_write, pc::Sharing::deny_none, pc::Translation::binary);
+  const auto opened = pc::files().open(path, pc::Access::read_write, pc::Sharing::deny_none,
+                                       pc::Translation::binary);
   if (!opened.ok()) {
     door_puts(open_error);
     result = 1;

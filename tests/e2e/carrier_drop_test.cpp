@@ -79,9 +79,9 @@ TEST_P(CarrierDrop, DoorEndsByItselfWithStatusZero) {
   const std::string log = dir.path() + "/sysop.log";
 
   Tmux sysop("ompair-drop-sysop-" + std::to_string(getpid()));
-  sysop.start("ulimit -c 0; cd " + shell_quote(dir.path()) + " && OMPAIR_COM1=TCP-LISTEN:" +
-              std::to_string(port) + ",telnet " + shell_quote(OMPAIR_PROGRAM) +
-              " PCBOARD.SYS; echo EXIT=$? > status; exec cat");
+  sysop.start("ulimit -c 0; cd " + shell_quote(dir.path()) +
+              " && OMPAIR_COM1=TCP-LISTEN:" + std::to_string(port) + ",telnet " +
+              shell_quote(OMPAIR_PROGRAM) + " PCBOARD.SYS; echo EXIT=$? > status; exec cat");
   sysop.record(log);
   ASSERT_TRUE(sysop.shows("waits for a caller")) << sysop.capture();
 
@@ -112,8 +112,9 @@ TEST_P(CarrierDrop, DoorEndsByItselfWithStatusZero) {
   // modem off hook then lowers DTR for a second, lets it settle for another and sends the
   // off-hook command (about 3.3 s in all). At the solve prompt the empty answer is judged
   // first, and its verdict stands for 3 s.
-  EXPECT_LT(took, std::chrono::seconds{12}) << "the door took "
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_LT(took, std::chrono::seconds{12})
+      << "the door took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+      << " ms";
   EXPECT_NE(file_text(log).find("CARRIER LOST!!"), std::string::npos) << sysop.capture();
   EXPECT_GT(std::filesystem::last_write_time(drop_file), before);
   EXPECT_EQ(file_text(drop_file).size(), image.size());
@@ -122,10 +123,11 @@ TEST_P(CarrierDrop, DoorEndsByItselfWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(
     Prompts, CarrierDrop,
     ::testing::Values(
-        Point{"TitleScreen", {}, false},
-        Point{"MainMenu", {{"Enter", "Enter Command?"}}, false},
+        Point{"TitleScreen", {}, false}, Point{"MainMenu", {{"Enter", "Enter Command?"}}, false},
         Point{"MiddleOfGame",
-              {{"Enter", "Enter Command?"}, {"'p' Enter", "Selection #1"}, {"'1' Enter", "Selection #2"}},
+              {{"Enter", "Enter Command?"},
+               {"'p' Enter", "Selection #1"},
+               {"'1' Enter", "Selection #2"}},
               false},
         Point{"SolvePrompt",
               {{"Enter", "Enter Command?"},

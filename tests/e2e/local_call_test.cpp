@@ -73,9 +73,8 @@ TEST(LocalCall, FailedStartLeavesTheTerminalAsItWas) {
   TempDir dir("ompair-failed-start");
   ASSERT_FALSE(dir.path().empty());
   Tmux tmux("ompair-failed-start-" + std::to_string(getpid()));
-  tmux.start("ulimit -c 0; cd " + shell_quote(dir.path()) +
-             " && echo 'the sysop was here'; " + shell_quote(OMPAIR_PROGRAM) +
-             " MISSING/GENERIC.SYS; echo EXIT=$?; exec cat");
+  tmux.start("ulimit -c 0; cd " + shell_quote(dir.path()) + " && echo 'the sysop was here'; " +
+             shell_quote(OMPAIR_PROGRAM) + " MISSING/GENERIC.SYS; echo EXIT=$?; exec cat");
   ASSERT_TRUE(tmux.shows("EXIT=")) << tmux.capture();
   const std::string screen = tmux.capture();
   EXPECT_EQ(screen.rfind("the sysop was here\n", 0), 0u) << screen;

@@ -83,13 +83,13 @@ struct Caller {
   std::size_t fed = 0;
 
   // Reads until the screen shows `text`, or the deadline passes.
-  bool shows(const std::string& text,
-             std::chrono::milliseconds within = std::chrono::seconds{10}) {
+  bool shows(const std::string& text, std::chrono::milliseconds within = std::chrono::seconds{10}) {
     const auto deadline = testing_support::Clock::now() + within;
     for (;;) {
       if (screen.text().find(text) != std::string::npos) return true;
       if (testing_support::Clock::now() >= deadline) return false;
-      const auto got = line.read_some(testing_support::Clock::now() + std::chrono::milliseconds{50});
+      const auto got =
+          line.read_some(testing_support::Clock::now() + std::chrono::milliseconds{50});
       const std::string& transcript = line.transcript();
       screen.feed(std::string_view(transcript).substr(fed));
       fed = transcript.size();
@@ -106,9 +106,9 @@ TEST(SysopChat, SysopAndCallerSeeEachOtherThenTheSysopEndsTheCall) {
   const int port = free_port();
 
   Tmux sysop("ompair-chat-sysop-" + std::to_string(getpid()));
-  sysop.start("ulimit -c 0; cd " + shell_quote(dir.path()) + " && OMPAIR_COM1=TCP-LISTEN:" +
-              std::to_string(port) + ",telnet " + shell_quote(OMPAIR_PROGRAM) +
-              " GENERIC.SYS; echo EXIT=$? > status; exec cat");
+  sysop.start("ulimit -c 0; cd " + shell_quote(dir.path()) +
+              " && OMPAIR_COM1=TCP-LISTEN:" + std::to_string(port) + ",telnet " +
+              shell_quote(OMPAIR_PROGRAM) + " GENERIC.SYS; echo EXIT=$? > status; exec cat");
   ASSERT_TRUE(sysop.shows("waits for a caller")) << sysop.capture();
 
   Caller caller;
@@ -120,7 +120,8 @@ TEST(SysopChat, SysopAndCallerSeeEachOtherThenTheSysopEndsTheCall) {
   ASSERT_TRUE(caller.shows("Enter Command?")) << caller.screen.text();
 
   sysop.send_keys("F10");
-  ASSERT_TRUE(caller.shows("Press (ESC) to end chat mode. Sysop chat active.")) << caller.screen.text();
+  ASSERT_TRUE(caller.shows("Press (ESC) to end chat mode. Sysop chat active."))
+      << caller.screen.text();
   ASSERT_TRUE(sysop.shows("Sysop chat active")) << sysop.capture();
   caller.line.send("hello sysop\r");
   EXPECT_TRUE(sysop.shows("hello sysop")) << sysop.capture();

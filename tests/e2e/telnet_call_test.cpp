@@ -31,9 +31,9 @@ TEST(TelnetCall, CallerPlaysFromNameToQuitOverTelnet) {
   const int port = free_port();
 
   Tmux sysop("ompair-telnet-sysop-" + std::to_string(getpid()));
-  sysop.start("ulimit -c 0; cd " + shell_quote(dir.path()) + " && OMPAIR_COM1=TCP-LISTEN:" +
-              std::to_string(port) + ",telnet " + shell_quote(OMPAIR_PROGRAM) +
-              " GENERIC.SYS; echo EXIT=$? > status; exec cat");
+  sysop.start("ulimit -c 0; cd " + shell_quote(dir.path()) +
+              " && OMPAIR_COM1=TCP-LISTEN:" + std::to_string(port) + ",telnet " +
+              shell_quote(OMPAIR_PROGRAM) + " GENERIC.SYS; echo EXIT=$? > status; exec cat");
   ASSERT_TRUE(sysop.shows("waits for a caller")) << sysop.capture();
 
   Tmux caller("ompair-telnet-caller-" + std::to_string(getpid()));

@@ -13,8 +13,7 @@ namespace testing_support {
 std::string screen_text(const pc::TextScreen& screen, int first_row = 1, int last_row = 25);
 // The same rows as "NN|" followed by each cell's attribute as two hex digits, trailing
 // cells equal to blank-on-07h dropped.
-std::string screen_attributes(const pc::TextScreen& screen, int first_row = 1,
-                              int last_row = 25);
+std::string screen_attributes(const pc::TextScreen& screen, int first_row = 1, int last_row = 25);
 // One row's text (1-based), trailing blanks stripped, as UTF-8.
 std::string row_text(const pc::TextScreen& screen, int row);
 

@@ -41,7 +41,8 @@ std::string file_text(const std::string& path) {
 void copy_sample_data(const std::string& source_tree, const std::string& folder) {
   for (const auto& entry :
        std::filesystem::directory_iterator(std::filesystem::path(source_tree) / "data")) {
-    std::filesystem::copy_file(entry.path(), std::filesystem::path(folder) / entry.path().filename());
+    std::filesystem::copy_file(entry.path(),
+                               std::filesystem::path(folder) / entry.path().filename());
   }
 }
 

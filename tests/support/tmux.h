@@ -1,6 +1,6 @@
-// End-to-end helpers: a free loopback port, a file's text, a tmux server of the test's own with one 80x25 pane that runs a
-// shell command, read back with capture-pane and typed into with send-keys; a temporary
-// folder; a shell runner; and the wait for a condition with a deadline.
+// End-to-end helpers: a free loopback port, a file's text, a tmux server of the test's own with one
+// 80x25 pane that runs a shell command, read back with capture-pane and typed into with send-keys;
+// a temporary folder; a shell runner; and the wait for a condition with a deadline.
 #pragma once
 
 #include <chrono>

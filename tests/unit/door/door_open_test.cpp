@@ -20,8 +20,8 @@
 #include "term/prompts.h"
 #include "term/terminal.h"
 #include "tests/support/door_harness.h"
-#include "tests/unit/door/door_fields.h"
 #include "tests/support/screen_text.h"
+#include "tests/unit/door/door_fields.h"
 
 namespace {
 

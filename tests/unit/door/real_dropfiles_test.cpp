@@ -29,8 +29,8 @@ struct RealFile {
   const char* fields;
 };
 
-// The drop files as the real BBS software wrote them, from the shared fixtures folder
-// (OMPAIR_FIXTURES_DIR, beside the source tree unless configured; never copied or changed).
+// The drop files as the real BBS software wrote them, byte for byte as they were found
+// (tests/fixtures/real-dropfiles, whose README says where each comes from).
 std::string fixture(const std::string& path) {
   std::ifstream in(std::filesystem::path(OMPAIR_FIXTURES_DIR) / "real-dropfiles" / path,
                    std::ios::binary);
@@ -47,7 +47,7 @@ class RealDropFile : public ::testing::TestWithParam<RealFile> {
 TEST_P(RealDropFile, StartsTheDoorAndComesBackUnchanged) {
   const RealFile& c = GetParam();
   const std::string contents = fixture(c.path);
-  ASSERT_FALSE(contents.empty()) << c.path << ": no such fixture under OMPAIR_FIXTURES_DIR";
+  ASSERT_FALSE(contents.empty()) << c.path << ": no such fixture in tests/fixtures/real-dropfiles";
   const std::string name = std::filesystem::path(c.path).filename().string();
   h.write_file(name, contents);
 

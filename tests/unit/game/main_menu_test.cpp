@@ -63,7 +63,9 @@ class MainMenu : public ::testing::Test {
     h.write_file("OmPair.HLP", long_text("HELP"));
     h.write_file("OmPair.USR", long_player_file());
     h.write_file("OmPair.WRD", "ORANGE\r\n");
-    h.write_file("OmPair.ITM", "APPLE\r\nPEAR\r\nPLUM\r\nFIG\r\nKIWI\r\nLIME\r\nDATE\r\nLEMON\r\nMANGO\r\nGRAPE\r\n");
+    h.write_file(
+        "OmPair.ITM",
+        "APPLE\r\nPEAR\r\nPLUM\r\nFIG\r\nKIWI\r\nLIME\r\nDATE\r\nLEMON\r\nMANGO\r\nGRAPE\r\n");
     ASSERT_NO_FATAL_FAILURE(game_testing::open_local_call(h));
     door_info.graphics = 1;
     history.forget();

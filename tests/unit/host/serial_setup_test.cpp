@@ -21,9 +21,7 @@ constexpr std::uint16_t fcr = 2, iir = 2, msr = 6;
 class SerialSetupTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0); }
-  void TearDown() override {
-    close(fds[1]);
-  }
+  void TearDown() override { close(fds[1]); }
   host::Environment env() {
     return [this](const char* name) -> const char* {
       const auto it = settings.find(name);

@@ -134,15 +134,14 @@ TEST_P(TerminalRestore, OnEveryWayOut) {
   EXPECT_EQ(reset_sent, GetParam().restored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TerminalRestore,
-                         ::testing::Values(Case{"StdExit", Way::std_exit, 0, true},
-                                           Case{"Abort", Way::abort_call, SIGABRT, true},
-                                           Case{"Segv", Way::segv_signal, SIGSEGV, true},
-                                           Case{"Fpe", Way::fpe_signal, SIGFPE, true},
-                                           Case{"SegvChainsToPreviousHandler",
-                                                Way::segv_with_previous_handler, 0, true},
-                                           Case{"DisarmedLeavesItAlone", Way::disarmed_then_abort,
-                                                SIGABRT, false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TerminalRestore,
+    ::testing::Values(Case{"StdExit", Way::std_exit, 0, true},
+                      Case{"Abort", Way::abort_call, SIGABRT, true},
+                      Case{"Segv", Way::segv_signal, SIGSEGV, true},
+                      Case{"Fpe", Way::fpe_signal, SIGFPE, true},
+                      Case{"SegvChainsToPreviousHandler", Way::segv_with_previous_handler, 0, true},
+                      Case{"DisarmedLeavesItAlone", Way::disarmed_then_abort, SIGABRT, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

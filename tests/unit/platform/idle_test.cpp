@@ -1,7 +1,7 @@
 // Idle detection: a program spinning on empty polls sleeps in the host; a program that
 // makes progress between its polls never does.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <condition_variable>

@@ -70,13 +70,14 @@ TEST_F(PicTest, HigherLineNestsInsideLowerHandlerThatReenables) {
   // own line may not re-enter.
   static pc::IrqLine* nested_line = nullptr;
   nested_line = &line1;
-  m.set_vector(0x0C, +[](pc::Regs&) {
-    recorder->log.push_back("irq4 start");
-    nested_line->set(true);
-    machine->enable_interrupts();
-    recorder->log.push_back("irq4 end");
-    machine->outp(pc::pic::command_port, pc::pic::non_specific_eoi);
-  });
+  m.set_vector(
+      0x0C, +[](pc::Regs&) {
+        recorder->log.push_back("irq4 start");
+        nested_line->set(true);
+        machine->enable_interrupts();
+        recorder->log.push_back("irq4 end");
+        machine->outp(pc::pic::command_port, pc::pic::non_specific_eoi);
+      });
   m.disable_interrupts();
   line4.set(true);
   m.enable_interrupts();

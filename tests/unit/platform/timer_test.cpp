@@ -94,7 +94,8 @@ TEST(Timer, BiosTickCallsUserTickVector) {
   pc::Machine m{clock};
   static int user_ticks = 0;
   user_ticks = 0;
-  m.set_vector(0x1C, +[](pc::Regs&) { ++user_ticks; });
+  m.set_vector(
+      0x1C, +[](pc::Regs&) { ++user_ticks; });
   m.delay_ms(1'000);
   EXPECT_EQ(static_cast<std::uint32_t>(user_ticks), m.bios_ticks());
   EXPECT_EQ(m.bios_ticks(), ticks_in(1s));

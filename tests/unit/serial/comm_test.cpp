@@ -47,20 +47,20 @@ TEST_P(PortArgument, ChoosesTheUartOrFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortArgument,
-    ::testing::Values(
-        ArgumentCase{"AsSecond", "PORT:3F8:4", nullptr, 0, 0x3F8, 4, 0x0C, 0x10},
-        ArgumentCase{"AsThird", "NOTHING", "PORT:3F8:4", 0, 0x3F8, 4, 0x0C, 0x10},
-        ArgumentCase{"LowerCase", "port:2e8:3", nullptr, 0, 0x2E8, 3, 0x0B, 0x08},
-        ArgumentCase{"ThirdWins", "PORT:3F8:4", "PORT:2F8:3", 0, 0x2F8, 3, 0x0B, 0x08},
-        ArgumentCase{"IrqZero", "PORT:100:0", nullptr, 0, 0x100, 0, 0x08, 0x01},
-        ArgumentCase{"IrqNine", "PORT:3F8:9", nullptr, 7, 0, 0, 0, 0},
-        ArgumentCase{"IrqTen", "PORT:3F8:10", nullptr, 7, 0, 0, 0, 0},
-        ArgumentCase{"OneColon", "PORT:3F8", nullptr, 7, 0, 0, 0, 0},
-        ArgumentCase{"ThreeColons", "PORT:3F8:4:1", nullptr, 7, 0, 0, 0, 0},
-        ArgumentCase{"NotHex", "PORT:3G8:4", nullptr, 7, 0, 0, 0, 0},
-        ArgumentCase{"NoIrq", "PORT:3F8:", nullptr, 7, 0, 0, 0, 0},
-        ArgumentCase{"NoPortWord", "COM1:3F8:4", nullptr, 0, 0, 0, 0, 0},
-        ArgumentCase{"Absent", nullptr, nullptr, 0, 0, 0, 0, 0}),
+    ::testing::Values(ArgumentCase{"AsSecond", "PORT:3F8:4", nullptr, 0, 0x3F8, 4, 0x0C, 0x10},
+                      ArgumentCase{"AsThird", "NOTHING", "PORT:3F8:4", 0, 0x3F8, 4, 0x0C, 0x10},
+                      ArgumentCase{"LowerCase", "port:2e8:3", nullptr, 0, 0x2E8, 3, 0x0B, 0x08},
+                      ArgumentCase{"ThirdWins", "PORT:3F8:4", "PORT:2F8:3", 0, 0x2F8, 3, 0x0B,
+                                   0x08},
+                      ArgumentCase{"IrqZero", "PORT:100:0", nullptr, 0, 0x100, 0, 0x08, 0x01},
+                      ArgumentCase{"IrqNine", "PORT:3F8:9", nullptr, 7, 0, 0, 0, 0},
+                      ArgumentCase{"IrqTen", "PORT:3F8:10", nullptr, 7, 0, 0, 0, 0},
+                      ArgumentCase{"OneColon", "PORT:3F8", nullptr, 7, 0, 0, 0, 0},
+                      ArgumentCase{"ThreeColons", "PORT:3F8:4:1", nullptr, 7, 0, 0, 0, 0},
+                      ArgumentCase{"NotHex", "PORT:3G8:4", nullptr, 7, 0, 0, 0, 0},
+                      ArgumentCase{"NoIrq", "PORT:3F8:", nullptr, 7, 0, 0, 0, 0},
+                      ArgumentCase{"NoPortWord", "COM1:3F8:4", nullptr, 0, 0, 0, 0, 0},
+                      ArgumentCase{"Absent", nullptr, nullptr, 0, 0, 0, 0, 0}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // PORT:F:2 asks the driver for its port 1; without one, 1Ch and 04h go unanswered, the
@@ -109,9 +109,8 @@ TEST_P(FossilInit, DeinitialisesWithTheFunctionAfterTheOneThatAnswered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drivers, FossilInit,
-    ::testing::Values(
-        FossilInitCase{"Answers1Ch", {0x1C, 0x04}, 0x1C00, {0x1C}, {0x08, 0x1D}},
-        FossilInitCase{"AnswersOnly04h", {0x04}, 0x0400, {0x1C, 0x04}, {0x08, 0x05}}),
+    ::testing::Values(FossilInitCase{"Answers1Ch", {0x1C, 0x04}, 0x1C00, {0x1C}, {0x08, 0x1D}},
+                      FossilInitCase{"AnswersOnly04h", {0x04}, 0x0400, {0x1C, 0x04}, {0x08, 0x05}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // --- Open and close on the UART ------------------------------------------------------

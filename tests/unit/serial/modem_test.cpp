@@ -1,9 +1,10 @@
 // Modem control: the line-status query's table on the UART and through the FOSSIL driver,
 // DTR, and the off-hook sequence door exit runs after a lost carrier.
+#include "serial/modem.h"
+
 #include <gtest/gtest.h>
 
 #include "door/door_exit.h"
-#include "serial/modem.h"
 #include "tests/unit/serial/serial_call.h"
 
 namespace serial_test {
@@ -149,9 +150,13 @@ TEST(Offhook, ThroughTheFossilDriver) {
   door_modem_offhook();
   // The tick handler's carrier sampling (03h) may run during the waits.
   std::erase_if(call.recorder->calls, [](const Int14Call& c) { return c.function == 0x03; });
-  EXPECT_EQ(call.recorder->calls,
-            (std::vector<Int14Call>{{0x06, 0, 0}, {0x06, 1, 0}, {0x01, 'A', 0}, {0x01, 'T', 0},
-                                    {0x01, 'H', 0}, {0x01, '1', 0}, {0x01, '\r', 0}}));
+  EXPECT_EQ(call.recorder->calls, (std::vector<Int14Call>{{0x06, 0, 0},
+                                                          {0x06, 1, 0},
+                                                          {0x01, 'A', 0},
+                                                          {0x01, 'T', 0},
+                                                          {0x01, 'H', 0},
+                                                          {0x01, '1', 0},
+                                                          {0x01, '\r', 0}}));
   EXPECT_EQ(call.line.sent(), "ATH1\r");
   EXPECT_EQ(call.probe.accesses, 0);
 }

@@ -50,8 +50,9 @@ class Chat : public ::testing::Test {
 
 TEST_F(Chat, BothSidesOnBothScreensUntilTheSysopsEsc) {
   call.line.deliver("hi\r\x1b");
-  When sysop_answers(call.h.machine, [&] { return caller_got("hi\r\n\x1b"); },
-                     [&] { call.h.keyboard.type("yo\r"); });
+  When sysop_answers(
+      call.h.machine, [&] { return caller_got("hi\r\n\x1b"); },
+      [&] { call.h.keyboard.type("yo\r"); });
   std::vector<std::string> during;
   When sysop_ends(
       call.h.machine, [&] { return caller_got("yo\r\n"); },
@@ -63,22 +64,25 @@ TEST_F(Chat, BothSidesOnBothScreensUntilTheSysopsEsc) {
   EXPECT_EQ(door_inkey(), 0);  // the chat ran inside the key poll, which then found nothing
 
   ASSERT_TRUE(sysop_ends.done());
-  EXPECT_EQ(during, (std::vector<std::string>{
-                        "Press (ESC) to end chat mode. Sysop chat active.", "hi", "\u2190yo", ""}));
+  EXPECT_EQ(during, (std::vector<std::string>{"Press (ESC) to end chat mode. Sysop chat active.",
+                                              "hi", "\u2190yo", ""}));
   EXPECT_EQ(rows(3), (std::vector<std::string>{"", "Sysop chat ended.", ""}));
   EXPECT_EQ(door_comm_drain(), 0);
   EXPECT_EQ(call.line.sent(), clear + chat_note + "hi\r\n\x1b" + "yo\r\n" + clear + chat_ended);
 }
 
 TEST_F(Chat, F10InsideTheChatOpensAnotherAndEachEscEndsTheInnermost) {
-  When inner(call.h.machine, [&] { return caller_got(chat_note); },
-             [&] { call.h.keyboard.press(sysop_key_code::f10); });
-  When end_inner(call.h.machine, [&] { return times_sent(chat_note) == 2; },
-                 [&] { call.h.keyboard.type("\x1b"); });
-  When caller_types(call.h.machine, [&] { return caller_got(chat_ended); },
-                    [&] { call.line.deliver("z"); });
-  When end_outer(call.h.machine, [&] { return caller_got(chat_ended + "z"); },
-                 [&] { call.h.keyboard.type("\x1b"); });
+  When inner(
+      call.h.machine, [&] { return caller_got(chat_note); },
+      [&] { call.h.keyboard.press(sysop_key_code::f10); });
+  When end_inner(
+      call.h.machine, [&] { return times_sent(chat_note) == 2; },
+      [&] { call.h.keyboard.type("\x1b"); });
+  When caller_types(
+      call.h.machine, [&] { return caller_got(chat_ended); }, [&] { call.line.deliver("z"); });
+  When end_outer(
+      call.h.machine, [&] { return caller_got(chat_ended + "z"); },
+      [&] { call.h.keyboard.type("\x1b"); });
 
   EXPECT_EQ(door_inkey(), 0);
 
@@ -91,16 +95,16 @@ TEST_F(Chat, F10InsideTheChatOpensAnotherAndEachEscEndsTheInnermost) {
 // The caller's carrier drops during the chat: the timer ends the call, the loop returns,
 // the screens are not cleared any more, and nothing more goes to the lost caller.
 TEST_F(Chat, CarrierLossEndsTheChat) {
-  When carrier_drops(call.h.machine, [&] { return caller_got(chat_note); },
-                     [&] { call.line.set_carrier(false); });
+  When carrier_drops(
+      call.h.machine, [&] { return caller_got(chat_note); }, [&] { call.line.set_carrier(false); });
 
   EXPECT_EQ(door_inkey(), 0);
 
   ASSERT_TRUE(carrier_drops.done());
   EXPECT_EQ(door_info.exit_requested, 1);
   EXPECT_EQ(door_info.exit_reason, 1);
-  EXPECT_EQ(rows(3), (std::vector<std::string>{
-                         "Press (ESC) to end chat mode. Sysop chat active.", "", "Sysop chat ended."}));
+  EXPECT_EQ(rows(3), (std::vector<std::string>{"Press (ESC) to end chat mode. Sysop chat active.",
+                                               "", "Sysop chat ended."}));
   EXPECT_EQ(call.line.sent(), clear + chat_note);
 }
 

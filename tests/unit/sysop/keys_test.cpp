@@ -30,9 +30,7 @@ constexpr std::uint16_t ctrl_c = 0x2E03;
 
 // The first nine bytes of pcboard_image (the flag pairs and the sysop-next flag), blanks
 // and zeros as they stand.
-std::string image_flags() {
-  return std::string(pcboard_image.begin(), pcboard_image.begin() + 9);
-}
+std::string image_flags() { return std::string(pcboard_image.begin(), pcboard_image.begin() + 9); }
 
 // Everything a sysop key can change.
 struct Observed {
@@ -52,10 +50,9 @@ struct Observed {
     std::string image;
     for (const char c : o.image) image += c == '\0' ? '.' : c;
     *os << "display " << o.display_on << " printer " << o.printer_on << " bell " << o.page_bell
-        << " alarm " << o.caller_alarm << " exit " << o.exit_requested << "/"
-        << int{o.exit_reason} << " image [" << image << "] request " << o.sysop_next_request
-        << " page " << o.status_page << " shell runs " << o.shell_runs << " chat ended "
-        << o.chat_ended;
+        << " alarm " << o.caller_alarm << " exit " << o.exit_requested << "/" << int{o.exit_reason}
+        << " image [" << image << "] request " << o.sysop_next_request << " page " << o.status_page
+        << " shell runs " << o.shell_runs << " chat ended " << o.chat_ended;
   }
 };
 
@@ -143,8 +140,7 @@ constexpr std::array<DropCase, 4> drop_cases{{
     {"CallinfoBbs", DropFileKind::callinfo, false},
 }};
 
-class SysopKeyAtLineInput
-    : public ::testing::TestWithParam<std::tuple<KeyCase, DropCase>> {};
+class SysopKeyAtLineInput : public ::testing::TestWithParam<std::tuple<KeyCase, DropCase>> {};
 
 // The key pressed in the middle of a line input: a key that is taken acts at once and the
 // input goes on (the line ends at the typed Enter); one that is not ends the line as an
@@ -176,12 +172,13 @@ TEST_P(SysopKeyAtLineInput, ActsAtOnceOrReachesTheProgram) {
   EXPECT_EQ(observe(call, program), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, SysopKeyAtLineInput,
-    ::testing::Combine(::testing::ValuesIn(key_cases), ::testing::ValuesIn(drop_cases)),
-    [](const auto& test) {
-      return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Keys, SysopKeyAtLineInput,
+                         ::testing::Combine(::testing::ValuesIn(key_cases),
+                                            ::testing::ValuesIn(drop_cases)),
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param).name) + "_" +
+                                  std::get<1>(test.param).name;
+                         });
 
 // A pending Alt-N request survives F5, F8, F9 and F10 and is forgotten by every other
 // extended key, taken or not.
@@ -210,7 +207,8 @@ TEST(ToggleDropFlag, WritesThePairOfTheOppositeFlag) {
     std::uint16_t result;
     const char* pair;
   };
-  for (const Case c : {Case{0, 1, "-1"}, Case{1, 0, " 0"}, Case{2, 0, " 0"}, Case{0xFFFF, 0, " 0"}}) {
+  for (const Case c :
+       {Case{0, 1, "-1"}, Case{1, 0, " 0"}, Case{2, 0, " 0"}, Case{0xFFFF, 0, " 0"}}) {
     pcboard_image.fill('*');
     EXPECT_EQ(toggle_drop_flag(c.value, pcboard_offset::caller_alarm), c.result) << c.value;
     EXPECT_EQ(std::string(pcboard_image.begin() + 5, pcboard_image.begin() + 9),
@@ -247,20 +245,20 @@ TEST_P(F8AtPrompt, EndsTheWaitWithTheSysopsReason) {
   EXPECT_FALSE(screen_has(call.screen(), "line 060"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Prompts, F8AtPrompt,
-    ::testing::Values(PromptCase{"LineInput", "Your move:",
-                                 [] {
-                                   door_puts("Your move: ");
-                                   door_get_command();
-                                 }},
-                      PromptCase{"SingleKey", " Press (Enter)", [] { door_press_enter(); }},
-                      PromptCase{"PagingPause", "More: ",
-                                 [] {
-                                   term.command_line[0] = '\0';
-                                   door_show_file("LONG.TXT");
-                                 }}),
-    CaseName{});
+INSTANTIATE_TEST_SUITE_P(Prompts, F8AtPrompt,
+                         ::testing::Values(PromptCase{"LineInput", "Your move:",
+                                                      [] {
+                                                        door_puts("Your move: ");
+                                                        door_get_command();
+                                                      }},
+                                           PromptCase{"SingleKey", " Press (Enter)",
+                                                      [] { door_press_enter(); }},
+                                           PromptCase{"PagingPause", "More: ",
+                                                      [] {
+                                                        term.command_line[0] = '\0';
+                                                        door_show_file("LONG.TXT");
+                                                      }}),
+                         CaseName{});
 
 // F9 blanks the whole local screen and stops the mirror; F9 again shows the note at the top
 // left and the status rows. The caller sees only the door's own output, all along.
@@ -358,8 +356,7 @@ TEST_P(CallersExtendedKey, IsNeverASysopKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CallersExtendedKey,
-                         ::testing::ValuesIn(key_cases.begin(), key_cases.end() - 1),
-                         CaseName{});
+                         ::testing::ValuesIn(key_cases.begin(), key_cases.end() - 1), CaseName{});
 
 // Ctrl-C at the local keyboard while a file is shown: DOS finds it during the console
 // output and calls INT 23h; the display stops and the call ends as after a normal quit.

@@ -18,10 +18,10 @@
 namespace sysop_test {
 namespace {
 
-const std::string standing_by = std::string("\r\n") +
-                                message_table(message_index::sysop_in_dos) + "\r\n";
-const std::string welcome_back = std::string("\r\n") +
-                                 message_table(message_index::sysop_back) + "\r\n";
+const std::string standing_by =
+    std::string("\r\n") + message_table(message_index::sysop_in_dos) + "\r\n";
+const std::string welcome_back =
+    std::string("\r\n") + message_table(message_index::sysop_back) + "\r\n";
 
 constexpr std::uint8_t attribute_before = 0x1E;
 
@@ -118,13 +118,12 @@ TEST_P(ShellOutcome, TheRestOfTheShellStepsStillRun) {
   EXPECT_EQ(s.call.line.sent(), standing_by + welcome_back);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, ShellOutcome,
-    ::testing::Values(OutcomeCase{"ProgramEnds", true, 0, 1},
-                      OutcomeCase{"ProgramFails", true, 1, 1},
-                      OutcomeCase{"ProgramCannotStart", true, std::nullopt, 1},
-                      OutcomeCase{"NoComspec", false, 0, 0}),
-    CaseName{});
+INSTANTIATE_TEST_SUITE_P(Outcomes, ShellOutcome,
+                         ::testing::Values(OutcomeCase{"ProgramEnds", true, 0, 1},
+                                           OutcomeCase{"ProgramFails", true, 1, 1},
+                                           OutcomeCase{"ProgramCannotStart", true, std::nullopt, 1},
+                                           OutcomeCase{"NoComspec", false, 0, 0}),
+                         CaseName{});
 
 // With a FOSSIL driver the door never touches a UART: the driver owns the port. The timer
 // counts again afterwards: the idle minutes and the once-a-minute status redraw.

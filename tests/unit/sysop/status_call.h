@@ -1,5 +1,5 @@
 // Calls for the status rows' tests: a door started from a drop file (a sample of
-// examples/, or one that real BBS software wrote, from the shared fixtures), locally or
+// examples/, or one that real BBS software wrote, from tests/fixtures), locally or
 // with a caller on COM1; rows 24 and 25 as a picture; rows built column by column.
 #pragma once
 

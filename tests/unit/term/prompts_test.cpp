@@ -1,6 +1,8 @@
 // The prompts on the sysop's screen: the two-colour prompt, the pause prompt's answers,
 // the Enter prompt and its erasing, and the Ctrl-K test with and without a FOSSIL driver
 // (a stand-in driver on INT 14h records what it is asked).
+#include "term/prompts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include "platform/pc.h"
 #include "serial/comm.h"
 #include "term/local_screen.h"
-#include "term/prompts.h"
 #include "term/terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/screen_text.h"
@@ -38,9 +39,9 @@ class PromptFixture {
 TEST(MessageTable, LengthsTheErasingReliesOnAndEmptyIndexes) {
   EXPECT_STREQ(message_table(message_index::press_enter), " Press (Enter) to continue: ");
   EXPECT_EQ(message_texts[message_index::press_enter].size(), 28u);
-  EXPECT_EQ(message_texts[message_index::more].size() +
-                message_texts[message_index::more_choices].size(),
-            6u + 38u);
+  EXPECT_EQ(
+      message_texts[message_index::more].size() + message_texts[message_index::more_choices].size(),
+      6u + 38u);
   for (const int unused : {-1, 7, 8, 9, 12, 255}) EXPECT_STREQ(message_table(unused), "") << unused;
 }
 
@@ -103,7 +104,7 @@ struct PressEnterCase {
   const char* name;
   const char* before;  // text on the row before the prompt
   std::uint16_t ansi_mode;
-  int cursor_column;   // 0-based, after the prompt is erased
+  int cursor_column;  // 0-based, after the prompt is erased
 };
 
 class PressEnter : public ::testing::TestWithParam<PressEnterCase> {};
@@ -125,13 +126,12 @@ TEST_P(PressEnter, DropsOtherKeysStopsAtEnterAndErasesItself) {
   EXPECT_EQ(next, 'z');  // the key after Enter is left for whoever reads next
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Erase, PressEnter,
-    ::testing::Values(PressEnterCase{"plain_after_text", "Hello", 0, 4},
-                      PressEnterCase{"ansi_after_text", "Hello", 1, 4},
-                      PressEnterCase{"plain_at_left_margin", "", 0, 0},
-                      PressEnterCase{"ansi_at_left_margin", "", 1, 0}),
-    [](const auto& p) { return std::string{p.param.name}; });
+INSTANTIATE_TEST_SUITE_P(Erase, PressEnter,
+                         ::testing::Values(PressEnterCase{"plain_after_text", "Hello", 0, 4},
+                                           PressEnterCase{"ansi_after_text", "Hello", 1, 4},
+                                           PressEnterCase{"plain_at_left_margin", "", 0, 0},
+                                           PressEnterCase{"ansi_at_left_margin", "", 1, 0}),
+                         [](const auto& p) { return std::string{p.param.name}; });
 
 TEST(PressEnterExit, ReturnsWithoutAKeyOnceTheCallMustEnd) {
   PromptFixture f;
@@ -225,7 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AbortCase{"local_ctrl_k", 1, 0, 0, "\x0b", 1, 0, {}},
         AbortCase{"other_key_is_dropped", 0, 0, 0, "x", 0, 0, {}},
-        AbortCase{"driver_saw_ctrl_k_stops_its_transmitter", 1, 1, 0, "", 1, 1,
+        AbortCase{"driver_saw_ctrl_k_stops_its_transmitter",
+                  1,
+                  1,
+                  0,
+                  "",
+                  1,
+                  1,
                   {{0x10, 0, fossil_port}, {0x10, 2, fossil_port}}},
         AbortCase{"driver_answer_replaces_the_flag", 1, 0, 1, "", 0, 0, {{0x10, 0, fossil_port}}},
         AbortCase{"no_driver_reports_the_receive_flag", 0, 1, 1, "", 1, 1, {}},
