@@ -74,11 +74,11 @@ constexpr std::array<std::uint8_t, 128> scan_codes = [] {
 constexpr std::array<std::uint16_t, 128> ascii_keys = [] {
   std::array<std::uint16_t, 128> table{};
   for (std::size_t c = 0x20; c < 0x7F; ++c) {
-    table[c] = static_cast<std::uint16_t>(scan_codes[c] << 8 | c);
+    table[c] = static_cast<std::uint16_t>(unsigned{scan_codes[c]} << 8 | c);
   }
   // Ctrl-letter: the letter's scan code with the character letter - 40h.
   for (std::size_t c = 0x01; c <= 0x1A; ++c) {
-    table[c] = static_cast<std::uint16_t>(scan_codes['a' + c - 1] << 8 | c);
+    table[c] = static_cast<std::uint16_t>(unsigned{scan_codes['a' + c - 1]} << 8 | c);
   }
   table[byte::nul] = 0x0300;  // Ctrl-2 (Ctrl-@)
   table[byte::bs] = 0x0E08;   // Backspace (a terminal's Ctrl-H is the same byte)

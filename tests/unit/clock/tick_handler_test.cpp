@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "clock/call_clock.h"
@@ -129,6 +130,7 @@ struct BellCase {
   std::uint64_t local_bells;
   const char* sent;
   std::uint16_t exit_requested;
+  friend void PrintTo(const BellCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WarningBell : public ::testing::TestWithParam<BellCase> {};

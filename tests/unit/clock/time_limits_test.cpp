@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "clock/call_clock.h"
@@ -47,12 +48,13 @@ struct SpanCase {
   CalendarTime start;
   CalendarTime now;
   int used;
+  friend void PrintTo(const SpanCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MinutesSinceStart : public ::testing::TestWithParam<SpanCase> {};
 
 // Used and left follow the whole minutes of the time of day, across one midnight.
-TEST_P(MinutesSinceStart, UsedAndLeftFollowTheTimeOfDay) {
+TEST_P(MinutesSinceStart, FollowTheTimeOfDay) {
   const SpanCase& c = GetParam();
   testing_support::DoorHarness h(c.start);
   door_info.minutes_left = 60;
@@ -66,16 +68,13 @@ TEST_P(MinutesSinceStart, UsedAndLeftFollowTheTimeOfDay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spans, MinutesSinceStart,
-    ::testing::Values(SpanCase{"SameMinute", at(14, 30, 0), at(14, 30, 59), 0},
-                      SpanCase{"SecondsDoNotCount", at(14, 30, 59), at(14, 31, 0), 1},
-                      SpanCase{"WithinTheDay", at(14, 30), at(15, 45), 75},
-                      SpanCase{"AcrossMidnight", at(23, 50), {2026, 12, 23, 3, 0, 10, 0, 0}, 20},
-                      SpanCase{
-                          "LastMinuteToFirst", at(23, 59, 59), {2026, 12, 23, 3, 0, 0, 0, 0}, 1},
-                      SpanCase{"PastTheStartTimeNextDayLooksLikeNone",
-                               at(23, 50),
-                               {2026, 12, 23, 3, 23, 50, 0, 0},
-                               0}),
+    ::testing::Values(
+        SpanCase{"SameMinute", at(14, 30, 0), at(14, 30, 59), 0},
+        SpanCase{"SecondsDoNotCount", at(14, 30, 59), at(14, 31, 0), 1},
+        SpanCase{"WithinTheDay", at(14, 30), at(15, 45), 75},
+        SpanCase{"AcrossMidnight", at(23, 50), {2026, 12, 23, 3, 0, 10, 0, 0}, 20},
+        SpanCase{"LastMinuteToFirst", at(23, 59, 59), {2026, 12, 23, 3, 0, 0, 0, 0}, 1},
+        SpanCase{"SameTimeNextDayIsZero", at(23, 50), {2026, 12, 23, 3, 23, 50, 0, 0}, 0}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // --- The time check -------------------------------------------------------------------------
@@ -86,6 +85,7 @@ struct CheckCase {
   std::int16_t credit;
   int minutes_passed;
   bool ends;
+  friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TimeCheck : public ::testing::TestWithParam<CheckCase> {};
@@ -161,13 +161,14 @@ struct EventCase {
   std::uint16_t slides;
   std::int16_t minutes_left;
   std::int16_t expected_left;
+  friend void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EventCut : public ::testing::TestWithParam<EventCase> {};
 
 // The cut uses the time start-up read (not the clock now), warns once when it cuts, and
 // sets the credit aside whatever the event.
-TEST_P(EventCut, CutsToTheEventAndSetsTheCreditAside) {
+TEST_P(EventCut, CutsAndSetsCreditAside) {
   const EventCase& c = GetParam();
   testing_support::DoorHarness h(at(9, 0));
   door_info.display_on = 1;
@@ -223,6 +224,7 @@ struct LogonCase {
   const char* logon_time;
   CalendarTime now;
   std::int16_t expected_left;
+  friend void PrintTo(const LogonCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LimitFromLogon : public ::testing::TestWithParam<LogonCase> {};
@@ -263,6 +265,7 @@ TEST(LimitFromLogon, AtDoorStartUp) {
 struct DateCase {
   CalendarTime when;
   const char* text;
+  friend void PrintTo(const DateCase& c, std::ostream* os) { *os << c.text; }
 };
 
 class DateString : public ::testing::TestWithParam<DateCase> {};
@@ -277,6 +280,11 @@ TEST_P(DateString, YearInTwoDigits) {
 INSTANTIATE_TEST_SUITE_P(Years, DateString,
                          ::testing::Values(DateCase{{1999, 12, 31, 5, 23, 59, 0, 0}, "12/31/99"},
                                            DateCase{{2000, 1, 1, 6, 0, 0, 0, 0}, "01/01/00"},
-                                           DateCase{{2005, 3, 7, 1, 12, 0, 0, 0}, "03/07/05"}));
+                                           DateCase{{2005, 3, 7, 1, 12, 0, 0, 0}, "03/07/05"}),
+                         [](const auto& test_case) {
+                           std::string name = "Year";
+                           name += std::to_string(test_case.param.when.year);
+                           return name;
+                         });
 
 }  // namespace

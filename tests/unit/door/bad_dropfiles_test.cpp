@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -28,12 +29,14 @@ struct Format {
   const char* name;
   const char* file;
   std::string sample;
+  friend void PrintTo(const Format& c, std::ostream* os) { *os << c.name; }
 };
 
 struct TextFormat {
   const char* name;
   const char* file;
   door_test::Lines lines;
+  friend void PrintTo(const TextFormat& c, std::ostream* os) { *os << c.name; }
 };
 
 const TextFormat text_formats[] = {
@@ -166,6 +169,7 @@ struct UnopenableCase {
   const char* file;
   enum class Setup { missing, read_only, directory, empty, end_mark_only } setup;
   int result;
+  friend void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnopenableDropFile : public ::testing::TestWithParam<UnopenableCase> {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,7 @@ struct MessageCase {
   std::uint8_t reason;
   const char* text;
   int lines_down;  // from the cursor before door exit: its line end, and the message's own
+  friend void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ExitMessage : public DoorExit, public ::testing::WithParamInterface<MessageCase> {};
@@ -292,12 +294,13 @@ struct SampleCase {
   const char* name;
   const char* path;  // under examples/
   DropFileKind kind;
+  friend void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Sample : public DoorExit, public ::testing::WithParamInterface<SampleCase> {};
 
 // Each sample starts a local call and comes back from it byte for byte as it was.
-TEST_P(Sample, StartsALocalCallAndComesBackUnchanged) {
+TEST_P(Sample, ComesBackUnchanged) {
   const char* source = std::getenv("OMPAIR_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   const std::filesystem::path sample = std::filesystem::path(source) / "examples" / GetParam().path;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "clock/call_clock.h"
@@ -86,6 +87,7 @@ struct PathCase {
   int result;
   DropFileKind kind;
   const char* node;
+  friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DropFilePath : public DoorOpen, public ::testing::WithParamInterface<PathCase> {};
@@ -180,6 +182,7 @@ struct NameCase {
   const char* typed;
   const char* user_name;
   const char* first_name;
+  friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CallerName : public DoorOpen, public ::testing::WithParamInterface<NameCase> {};
@@ -207,6 +210,7 @@ struct FileCase {
   const char* name;
   enum class Setup { missing, empty, read_only, directory } setup;
   int result;
+  friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DropFileErrors : public DoorOpen, public ::testing::WithParamInterface<FileCase> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ struct StepCase {
   std::vector<LineStep> steps;
   std::string text;
   std::string expected;
+  friend void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LineSteps : public ::testing::TestWithParam<StepCase> {
@@ -62,7 +64,7 @@ class LineSteps : public ::testing::TestWithParam<StepCase> {
   testing_support::DoorHarness h;
 };
 
-TEST_P(LineSteps, StoreWhatTheLineHolds) {
+TEST_P(LineSteps, StoreTheLine) {
   EXPECT_EQ(run(GetParam().text, GetParam().steps), GetParam().expected);
 }
 
@@ -92,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "page_length=255"},
         StepCase{"FlagY", city_after_flag, "Y\r\nTOWN", "city=TOWN display_on=1"},
         StepCase{"FlagN", city_after_flag, "N\r\nTOWN", "city=TOWN"},
-        StepCase{"FlagLineWithMoreEndsAtItsLineEnd", city_after_flag, "YES PLEASE\r\nTOWN",
+        StepCase{"FlagEndsAtTheLineEnd", city_after_flag, "YES PLEASE\r\nTOWN",
                  "city=TOWN display_on=1"},
         StepCase{"EmptyFlagLineIsZero", city_after_flag, "\r\nTOWN", "city=TOWN"},
-        StepCase{"FirstCharactersLineWithMoreEndsAtItsLineEnd",
+        StepCase{"FirstCharactersEndAtTheLineEnd",
                  {{K::first_chars, 1, F::none}, {K::text, 24, F::city}},
                  "8N1\r\nTOWN",
                  "city=TOWN"},
@@ -172,6 +174,7 @@ struct LineEndCase {
   std::size_t line_ends;
   std::int16_t port;
   std::int16_t minutes;
+  friend void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LineEnds : public ::testing::TestWithParam<LineEndCase> {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "door/door_exit.h"
@@ -74,6 +75,7 @@ struct ConversionCase {
   PcboardBytes file;
   std::string (*field)();
   std::string expected;
+  friend void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::string graphics() {
@@ -147,6 +149,7 @@ struct MbfCase {
   const char* name;
   std::array<std::uint8_t, 4> bytes;
   std::int32_t seconds;
+  friend void PrintTo(const MbfCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Mbf : public ::testing::TestWithParam<MbfCase> {};
@@ -172,6 +175,7 @@ struct FailureCase {
   enum class Setup { file, missing, directory, read_only, held_open } setup;
   PcboardBytes file;
   int result;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Failure : public Pcboard, public ::testing::WithParamInterface<FailureCase> {};

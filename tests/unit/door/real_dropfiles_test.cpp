@@ -44,7 +44,7 @@ class RealDropFile : public ::testing::TestWithParam<RealFile> {
   testing_support::DoorHarness h;
 };
 
-TEST_P(RealDropFile, StartsTheDoorAndComesBackUnchanged) {
+TEST_P(RealDropFile, ComesBackUnchanged) {
   const RealFile& c = GetParam();
   const std::string contents = fixture(c.path);
   ASSERT_FALSE(contents.empty()) << c.path << ": no such fixture in tests/fixtures/real-dropfiles";

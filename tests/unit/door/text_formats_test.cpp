@@ -2,6 +2,7 @@
 // by the text drop-file reader from a file on the virtual PC's DOS.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ struct GraphicsCase {
   const char* line39;
   int graphics;
   int ansi_mode;
+  friend void PrintTo(const GraphicsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DoorSysGraphics : public TextFormat, public ::testing::WithParamInterface<GraphicsCase> {};
@@ -133,6 +135,9 @@ TEST_F(TextFormat, DorinfoFillsEveryField) {
 struct DorinfoGraphicsCase {
   const char* line10;
   int graphics;
+  friend void PrintTo(const DorinfoGraphicsCase& c, std::ostream* os) {
+    *os << "line 10 " << c.line10;
+  }
 };
 
 class DorinfoGraphics : public TextFormat,
@@ -150,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, DorinfoGraphics,
                                            DorinfoGraphicsCase{"2", 1},
                                            DorinfoGraphicsCase{"3", 1}),
                          [](const auto& test_case) {
-                           return std::string("Mode") + test_case.param.line10;
+                           std::string name = "Mode";
+                           name += test_case.param.line10;
+                           return name;
                          });
 
 TEST_F(TextFormat, DorinfoPortZeroIsLocal) {
@@ -189,6 +196,7 @@ struct SpeedCase {
   const char* line2;
   const char* line29;
   const char* speed;
+  friend void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CallinfoSpeed : public TextFormat, public ::testing::WithParamInterface<SpeedCase> {};
@@ -239,6 +247,7 @@ struct StartCase {
   std::string contents;
   int local_mode;
   const char* node;
+  friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TextStart : public TextFormat, public ::testing::WithParamInterface<StartCase> {};

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -82,7 +83,8 @@ TEST_F(Banner, EveryGlyphMatchesTheGoldenPictures) {
       const char word[2] = {letter, '\0'};
       build_for(word);
       const std::size_t left = (79 - width) / 2;
-      heading += std::string(1, letter) + std::string(width, ' ');
+      heading += letter;
+      heading.append(width, ' ');
       for (int r = 0; r < 7; ++r) rows[r] += shown_row(r).substr(left, width) + " ";
     }
     shown += rstrip(heading) + "\n";
@@ -126,17 +128,28 @@ TEST_F(Banner, WordOf79ColumnsFillsTheRowsAndHidesItsLastTwo) {
   EXPECT_EQ(shown_row(5).front(), ' ');  // V's bottom starts three columns in
 }
 
-class Undrawable : public Banner, public ::testing::WithParamInterface<const char*> {};
+struct UndrawableWord {
+  const char* name;
+  const char* word;
+  friend void PrintTo(const UndrawableWord& c, std::ostream* os) { *os << c.name; }
+};
+
+class Undrawable : public Banner, public ::testing::WithParamInterface<UndrawableWord> {};
 
 // A word the font cannot draw leaves the banner blank rather than partly drawn.
 TEST_P(Undrawable, LeavesTheBannerBlank) {
   build_for("AB");
-  build_for(GetParam());
+  build_for(GetParam().word);
   for (int r = 0; r < 7; ++r) EXPECT_EQ(shown_row(r), std::string(77, ' ')) << "row " << r;
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, Undrawable,
-                         ::testing::Values("", "A-B", "AB1", "TWO WORDS", "VVVVVVVV"));
+                         ::testing::Values(UndrawableWord{"Empty", ""},
+                                           UndrawableWord{"Hyphen", "A-B"},
+                                           UndrawableWord{"Digit", "AB1"},
+                                           UndrawableWord{"TwoWords", "TWO WORDS"},
+                                           UndrawableWord{"WiderThanTheRow", "VVVVVVVV"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- On the sysop's screen ----
 

@@ -106,7 +106,7 @@ struct ShownItem {
 
 class ShowsItem : public Board, public ::testing::WithParamInterface<ShownItem> {};
 
-TEST_P(ShowsItem, InsideItsBoxThenCoversItAgain) {
+TEST_P(ShowsItem, InBoxThenCovered) {
   const ShownItem& shown = GetParam();
   copy_text(board.square_item[shown.square], shown.item);
   door_color(7);
@@ -155,7 +155,7 @@ struct Pair {
 
 class JudgesPair : public Board, public ::testing::WithParamInterface<Pair> {};
 
-TEST_P(JudgesPair, ShowsTheVerdictThenKeepsOrCoversTheSquares) {
+TEST_P(JudgesPair, ShowsTheVerdict) {
   const Pair& pair = GetParam();
   constexpr int first = 2;
   constexpr int second = 17;

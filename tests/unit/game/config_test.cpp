@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,11 +78,12 @@ struct ConfigCase {
   const char* name;
   std::string contents;
   int games;
+  friend void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConfigLine : public DataFiles, public ::testing::WithParamInterface<ConfigCase> {};
 
-TEST_P(ConfigLine, GamesPerDayFromTheThirdLine) {
+TEST_P(ConfigLine, GamesPerDayFromLine3) {
   h.write_file("OmPair.CNF", GetParam().contents);
   load_config();
   EXPECT_EQ(game_state.games_per_day, GetParam().games);
@@ -123,6 +125,7 @@ struct ItemsCase {
   const char* name;
   std::string contents;
   std::vector<std::string> expected;  // slots 0 to 10
+  friend void PrintTo(const ItemsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ItemLines : public DataFiles, public ::testing::WithParamInterface<ItemsCase> {};
@@ -165,11 +168,12 @@ struct WordCase {
   std::string contents;
   pc::CalendarTime at;
   const char* expected;
+  friend void PrintTo(const WordCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WordChoice : public DataFiles, public ::testing::WithParamInterface<WordCase> {};
 
-TEST_P(WordChoice, PicksWordKOrTheLastForZero) {
+TEST_P(WordChoice, PicksWordK) {
   h.write_file("OmPair.WRD", GetParam().contents);
   h.clock.set_local_time(GetParam().at);
   pick_puzzle_word();
@@ -208,9 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"ThousandWordsInThirtyTwoBits", thousand_words(), at_02_14, "BIY"},
         // The small letters are kept as written; the banner draws them as capitals.
         WordCase{"SmallLettersKept", "Apple\r\napple\r\nAPPLE\r\n", at_12_00, "Apple"},
-        WordCase{"UnplayableLinesPassedOverLastHasNoBreak", mixed_words, at_11_00, "KIWI"},
-        WordCase{"UnplayableLinesPassedOverFirst", mixed_words, at_12_00, "APPLE"},
-        WordCase{"UnplayableLinesPassedOverBlanksDropped", mixed_words, at_10_00, "Plum"},
+        WordCase{"UnplayablePassedOverLastHasNoBreak", mixed_words, at_11_00, "KIWI"},
+        WordCase{"UnplayablePassedOverFirst", mixed_words, at_12_00, "APPLE"},
+        WordCase{"UnplayablePassedOverBlanksDropped", mixed_words, at_10_00, "Plum"},
         WordCase{"CtrlZEndsTheText",
                  "PEAR\r\nPLUM\r\n\x1A"
                  "FIG\r\n",
@@ -220,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct NoWordCase {
   const char* name;
   const char* contents;  // null: no file
+  friend void PrintTo(const NoWordCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NoWord : public DataFiles, public ::testing::WithParamInterface<NoWordCase> {};
@@ -288,11 +293,12 @@ struct SecondsCase {
   const char* name;
   pc::CalendarTime at;
   std::uint32_t seconds;
+  friend void PrintTo(const SecondsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ClockSeconds : public ::testing::TestWithParam<SecondsCase> {};
 
-TEST_P(ClockSeconds, SecondsSince1970FromTheDosDateAndTime) {
+TEST_P(ClockSeconds, SecondsSince1970) {
   testing_support::DoorHarness h(GetParam().at);
   EXPECT_EQ(clock_seconds(), GetParam().seconds);
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,7 @@ struct MenuLine {
   bool help_file;
   std::vector<std::string> screens;  // every screen cleared away, then the last one
   std::optional<int> status;         // the menu quit with it, or waits at its prompt
+  friend void PrintTo(const MenuLine& c, std::ostream* os) { *os << c.name; }
 };
 
 class MenuCommands : public MainMenu, public ::testing::WithParamInterface<MenuLine> {};

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,12 @@ struct RecordLayout {
   const char* name;
   PlayerRecord record;
   std::string bytes;
+  friend void PrintTo(const RecordLayout& c, std::ostream* os) { *os << c.name; }
 };
 
 class RecordBytes : public ::testing::TestWithParam<RecordLayout> {};
 
-TEST_P(RecordBytes, EncodesFieldByFieldLittleEndianAndDecodesBack) {
+TEST_P(RecordBytes, EncodesAndDecodesBack) {
   const RecordLayout& layout = GetParam();
   ASSERT_EQ(layout.bytes.size(), record_size);
   EXPECT_EQ(bytes_of(layout.record), layout.bytes);
@@ -148,11 +150,12 @@ struct FileAtStart {
   std::int16_t slot;       // the caller's
   std::int32_t score;      // found in the record
   std::string file_after;  // what the file then holds
+  friend void PrintTo(const FileAtStart& c, std::ostream* os) { *os << c.name; }
 };
 
 class FindsRecord : public PlayerFileCall, public ::testing::WithParamInterface<FileAtStart> {};
 
-TEST_P(FindsRecord, TakesTheCallersSlotAndKeepsEveryOtherByte) {
+TEST_P(FindsRecord, TakesTheCallersSlot) {
   const FileAtStart& start = GetParam();
   if (start.exists) h.write_file("OmPair.USR", start.file);
   start_call();
@@ -176,15 +179,15 @@ const std::string torn_john = bytes_of(make_record("JOHN DOE", 900, "12/21/26", 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindsRecord,
     ::testing::Values(
-        FileAtStart{"NoFileIsCreatedWithTheHeader", false, "", 2, 0, header_bytes() + john_doe},
-        FileAtStart{"EmptyFileGetsTheHeaderFirst", true, "", 2, 0, header_bytes() + john_doe},
-        FileAtStart{"StoredNameThatBeginsTheCallersMatches", true,
+        FileAtStart{"MissingFileGetsTheHeader", false, "", 2, 0, header_bytes() + john_doe},
+        FileAtStart{"EmptyFileGetsTheHeader", true, "", 2, 0, header_bytes() + john_doe},
+        FileAtStart{"StoredNamePrefixMatches", true,
                     header_bytes() + alice + bytes_of(make_record("JOHN", 77)), 3, 77,
                     header_bytes() + alice + bytes_of(make_record("JOHN", 77))},
         FileAtStart{"LongerStoredNameDoesNot", true,
                     header_bytes() + bytes_of(make_record("JOHN DOE JR", 77)), 3, 0,
                     header_bytes() + bytes_of(make_record("JOHN DOE JR", 77)) + john_doe},
-        FileAtStart{"EmptyStoredNameIsNotEveryonesName", true,
+        FileAtStart{"EmptyStoredNameMatchesNone", true,
                     header_bytes() + bytes_of(make_record("", 66)), 3, 0,
                     header_bytes() + bytes_of(make_record("", 66)) + john_doe},
         // A torn last record (the file's length is no multiple of 41) is left as it is,
@@ -235,11 +238,12 @@ struct FullFile {
   int records;        // in the file before the call, the header included
   int caller_at;      // the slot of JOHN DOE's record in it, 0 for none
   std::int16_t slot;  // what the call takes
+  friend void PrintTo(const FullFile& c, std::ostream* os) { *os << c.name; }
 };
 
 class SixteenBitOffsets : public PlayerFileCall, public ::testing::WithParamInterface<FullFile> {};
 
-TEST_P(SixteenBitOffsets, NoRecordIsEverWrittenPastSlot1599) {
+TEST_P(SixteenBitOffsets, StopsAtSlot1599) {
   const FullFile& full = GetParam();
   std::string file = file_of(full.records);
   if (full.caller_at > 0) {
@@ -262,13 +266,12 @@ TEST_P(SixteenBitOffsets, NoRecordIsEverWrittenPastSlot1599) {
   EXPECT_EQ(usr(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SixteenBitOffsets,
-    ::testing::Values(FullFile{"NewCallerTakesTheLastSlot", 1598, 0, 1599},
-                      FullFile{"CallerInTheLastSlotIsFoundAndSaved", 1599, 1599, 1599},
-                      FullFile{"NoSlotLeftForANewCaller", 1599, 0, 0},
-                      FullFile{"RecordPastTheLastSlotIsNeverTaken", 1601, 1600, 0}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SixteenBitOffsets,
+                         ::testing::Values(FullFile{"NewCallerGetsLastSlot", 1598, 0, 1599},
+                                           FullFile{"CallerInTheLastSlot", 1599, 1599, 1599},
+                                           FullFile{"NoSlotLeftForANewCaller", 1599, 0, 0},
+                                           FullFile{"RecordPastTheLastSlot", 1601, 1600, 0}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- A player file that cannot be opened ----
 
@@ -278,11 +281,12 @@ struct Unopenable {
   bool board_unopenable;  // OmPair.SCR cannot be created
   void (*action)();       // what runs into it after start-up
   const char* message;
+  friend void PrintTo(const Unopenable& c, std::ostream* os) { *os << c.name; }
 };
 
 class FatalFileError : public PlayerFileCall, public ::testing::WithParamInterface<Unopenable> {};
 
-TEST_P(FatalFileError, ShowsTheMessageCentredWaitsAndEndsWithStatusZero) {
+TEST_P(FatalFileError, EndsAfterTheMessage) {
   const Unopenable& c = GetParam();
   if (c.board_unopenable) {
     std::filesystem::create_directory(std::filesystem::path(h.folder()) / "OmPair.SCR");
@@ -320,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Error in opening the OmPair.USR file."},
                       Unopenable{"OnTheScoreBoard", false, false, show_score_board,
                                  "Error in opening the OmPair.USR file."},
-                      Unopenable{"ScoreBoardFileCannotBeCreated", false, true, show_score_board,
+                      Unopenable{"ScoreBoardNotCreated", false, true, show_score_board,
                                  "Error in opening the OmPair.SCR file."}),
     [](const auto& test) { return std::string(test.param.name); });
 

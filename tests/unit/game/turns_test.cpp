@@ -31,8 +31,12 @@ constexpr const char* second_prompt = "Command S)olve,Q)uit, (Selection #2):";
 
 // The minutes part of the prompt row, as the door shows them now.
 std::string minutes_text() {
-  return "(" + std::to_string(door_minutes_used() + door_info.minutes_used_before) + " used, " +
-         std::to_string(door_minutes_left() + door_info.credit_minutes) + " left) ";
+  std::string text = "(";
+  text += std::to_string(door_minutes_used() + door_info.minutes_used_before);
+  text += " used, ";
+  text += std::to_string(door_minutes_left() + door_info.credit_minutes);
+  text += " left) ";
+  return text;
 }
 
 // A board with no deal: squares 1 and 2 hold different items, 3 and 4 the same one, 21

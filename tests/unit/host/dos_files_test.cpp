@@ -203,7 +203,7 @@ void PrintTo(const SharingPair& pair, std::ostream* out) { *out << pair.name; }
 
 class SharingPairTest : public DosFilesTest, public ::testing::WithParamInterface<SharingPair> {};
 
-TEST_P(SharingPairTest, SecondOpenAgainstAnotherProcesssFirst) {
+TEST_P(SharingPairTest, SecondOpen) {
   const SharingPair& pair = GetParam();
   if (pair.read_only_file) chmod(path.c_str(), 0444);
   FileHandle peer_handle = 0;
@@ -244,10 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
         SharingPair{"compatibility_then_deny_none", R, compat, R, deny_none, false, refused},
         SharingPair{"deny_none_then_compatibility", R, deny_none, R, compat, false, refused},
         SharingPair{"read_only_file_readers", R, deny_write, R, deny_none, true, none},
-        SharingPair{"read_only_file_deny_all_then_reader", R, deny_all, R, deny_none, true,
-                    refused},
-        SharingPair{"read_only_file_reader_then_deny_all", R, deny_none, R, deny_all, true,
-                    refused}),
+        SharingPair{"read_only_deny_all_then_reader", R, deny_all, R, deny_none, true, refused},
+        SharingPair{"read_only_reader_then_deny_all", R, deny_none, R, deny_all, true, refused}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DosFilesTest, SharingWithinOneProcess) {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "host/open_line.h"
@@ -88,6 +89,7 @@ TEST(StdioLine, CookedPtyIsMadeRawAndGivenBack) {
 
 // The modes come back however the program leaves: std::exit and a crash signal.
 enum class Way { std_exit, abort_call };
+void PrintTo(Way way, std::ostream* os) { *os << (way == Way::std_exit ? "std::exit" : "abort"); }
 
 class StdioLineWayOut : public testing::TestWithParam<Way> {};
 

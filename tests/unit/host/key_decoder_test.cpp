@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Case {
   const char* name;
   std::string bytes;
   Keys keys;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 std::string esc(const std::string& rest) { return "\x1b" + rest; }
@@ -158,7 +160,7 @@ TEST_P(KeyDecoderTable, AllAtOnce) {
   EXPECT_FALSE(decoder.deadline()) << "nothing may be left held";
 }
 
-TEST_P(KeyDecoderTable, SplitInTwoReadsAtEveryPoint) {
+TEST_P(KeyDecoderTable, SplitAnywhere) {
   const std::string& bytes = GetParam().bytes;
   for (std::size_t split = 1; split < bytes.size(); ++split) {
     KeyDecoder decoder;

@@ -26,7 +26,7 @@ void PrintTo(const RunCase& run, std::ostream* out) { *out << run.name; }
 
 class ProgramRunnerTest : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(ProgramRunnerTest, ReturnsTheExitStatus) {
+TEST_P(ProgramRunnerTest, ExitStatus) {
   setenv("OMPAIR_RUNNER_PROBE", "inherited", 1);
   host::PosixProgramRunner runner;
   EXPECT_EQ(runner.run(GetParam().program, GetParam().arguments), GetParam().expected);
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The child has the default action back: an ignored SIGINT would survive exec.
         RunCase{"child_interrupt_default", "sh", {"-c", "kill -INT $$; exit 0"}, 128 + SIGINT},
         // We ignore both while waiting: otherwise this test process would die.
-        RunCase{"parent_ignores_interrupt_and_quit",
+        RunCase{"parent_ignores_sigint_sigquit",
                 "sh",
                 {"-c", "kill -INT $PPID; kill -QUIT $PPID; exit 4"},
                 4},

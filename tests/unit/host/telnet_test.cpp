@@ -50,7 +50,7 @@ Decoded feed(const std::vector<std::string>& pieces) {
 
 class TelnetDecode : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(TelnetDecode, GivesTheSameInEverySplit) {
+TEST_P(TelnetDecode, SameInEverySplit) {
   const auto& c = GetParam();
   const Decoded whole = feed({c.in});
   EXPECT_EQ(whole.data, c.data);
@@ -81,13 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"stray_se_dropped", "a" + bytes({IAC, SE}) + "b", "ab", ""},
         DecodeCase{"subnegotiation_dropped",
                    "a" + bytes({IAC, SB, TTYPE, 0}) + "xterm" + bytes({IAC, SE}) + "b", "ab", ""},
-        DecodeCase{"subnegotiation_with_iac_iac",
-                   bytes({IAC, SB, NAWS, 0, 80, IAC, IAC, 0, 24, IAC, SE}) + "z", "z", ""},
+        DecodeCase{"sb_with_iac_iac", bytes({IAC, SB, NAWS, 0, 80, IAC, IAC, 0, 24, IAC, SE}) + "z",
+                   "z", ""},
         // An SE lost: the next command ends the subnegotiation and is taken as itself.
-        DecodeCase{"subnegotiation_cut_by_command",
-                   bytes({IAC, SB, TTYPE, 1, IAC, WILL, NAWS}) + "q", "q",
+        DecodeCase{"sb_cut_by_command", bytes({IAC, SB, TTYPE, 1, IAC, WILL, NAWS}) + "q", "q",
                    bytes({IAC, DONT, NAWS})},
-        DecodeCase{"unterminated_subnegotiation_swallows", bytes({IAC, SB, TTYPE}) + "ab", "", ""},
+        DecodeCase{"unterminated_sb_swallows", bytes({IAC, SB, TTYPE}) + "ab", "", ""},
         DecodeCase{"unknown_do_refused_once",
                    bytes({IAC, DO, TTYPE}) + "a" + bytes({IAC, DO, TTYPE}), "a",
                    bytes({IAC, WONT, TTYPE})},

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -72,6 +73,7 @@ struct Case {
   Way way;
   int signal;     // the signal the child dies of; 0 when it exits
   bool restored;  // whether the terminal is put back
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 // The child: arms, goes raw, leaves. Never returns.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ struct CallsCase {
   const char* name;
   std::string output;
   std::vector<VideoCall> calls;
+  friend void PrintTo(const CallsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConsoleCalls : public ::testing::TestWithParam<CallsCase> {};
@@ -85,7 +87,7 @@ constexpr std::uint8_t scroll_up = pc::video_fn::scroll_up;
 constexpr std::uint8_t write_char = pc::video_fn::write_char_attr;
 constexpr std::uint8_t teletype = pc::video_fn::teletype;
 
-TEST_P(ConsoleCalls, GoThroughTheVideoVector) {
+TEST_P(ConsoleCalls, GoThroughInt10h) {
   testing_support::VirtualClock clock;
   pc::Machine m{clock};
   VideoFilter filter{m};
@@ -99,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallsCase{"EraseDisplay",
                   "\x1b[2J",
                   {{scroll_up, 0, 0x0700, 0x0000, 0x184F}, {set_cursor, 0, 0, 0, 0x0000}}},
-        CallsCase{"EraseDisplayAnyParameterAndAttribute",
+        CallsCase{"EraseDisplayAnyParameter",
                   "\x1b[44m\x1b[J",
                   {{scroll_up, 0, 0x1700, 0x0000, 0x184F}, {set_cursor, 0, 0, 0, 0x0000}}},
         CallsCase{"CursorToTheLastRow", "\x1b[25;1H", {{set_cursor, 0, 0, 0, 0x1800}}},
@@ -120,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{set_cursor, 0, 0, 0, 0x0204}, {read_cursor}, {scroll_up, 0, 0x0700, 0x0204, 0x024F}}},
         CallsCase{"Bell", "\a", {{teletype, 0x07}}},
         CallsCase{"LineFeedMovesDown", "\n", {{read_cursor}, {set_cursor, 0, 0, 0, 0x0100}}},
-        CallsCase{"LineFeedOnTheLastRowScrollsTheScreen",
+        CallsCase{"LineFeedOnLastRowScrolls",
                   "\x1b[25;7H\n",
                   {{set_cursor, 0, 0, 0, 0x1806},
                    {read_cursor},
@@ -166,11 +168,12 @@ struct SgrCase {
   const char* name;
   std::string sequence;
   std::uint8_t attribute;
+  friend void PrintTo(const SgrCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Sgr : public ::testing::TestWithParam<SgrCase> {};
 
-TEST_P(Sgr, SetsTheAttributeAsAnsiSysDoes) {
+TEST_P(Sgr, SetsTheAttribute) {
   testing_support::VirtualClock clock;
   pc::Machine m{clock};
   for (const char c : GetParam().sequence) m.console().write(static_cast<std::uint8_t>(c));
@@ -200,6 +203,7 @@ struct CursorCase {
   std::string output;
   int row;
   int column;
+  friend void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CursorMoves : public ::testing::TestWithParam<CursorCase> {};

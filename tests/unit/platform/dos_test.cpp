@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,7 @@ class Dos : public ::testing::Test {
 
 class CtrlCKeys : public Dos, public ::testing::WithParamInterface<std::uint16_t> {};
 
-TEST_P(CtrlCKeys, WaitingDuringDisplayInvokesInt23ThenWritesTheCharacter) {
+TEST_P(CtrlCKeys, CallInt23BeforeTheWrite) {
   Hook ctrl_c{m, pc::vec::ctrl_c};
   m.keys().push(GetParam());
   m.keys().push(0x1E61);
@@ -90,7 +91,19 @@ INSTANTIATE_TEST_SUITE_P(Int21, CtrlCKeys,
                          ::testing::Values(std::uint16_t{0x2E03},   // Ctrl-C
                                            std::uint16_t{0x0003},   // 03h with no scan code
                                            std::uint16_t{0x0000}),  // Ctrl-Break
-                         [](const auto& p) { return "Key" + std::to_string(p.param); });
+                         [](const auto& p) -> std::string {
+                           switch (p.param) {
+                             case 0x2E03:
+                               return "CtrlC";
+                             case 0x0003:
+                               return "Char03hNoScanCode";
+                             case 0x0000:
+                               return "CtrlBreak";
+                           }
+                           std::string name = "Key";
+                           name += std::to_string(p.param);
+                           return name;
+                         });
 
 TEST_F(Dos, OnlyTheFirstWaitingKeyIsExaminedAndOthersStay) {
   Hook ctrl_c{m, pc::vec::ctrl_c};
@@ -133,11 +146,12 @@ struct TabCase {
   std::string output;
   std::string row;  // the cursor's row afterwards, trailing blanks stripped
   int column;
+  friend void PrintTo(const TabCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Tabs : public Dos, public ::testing::WithParamInterface<TabCase> {};
 
-TEST_P(Tabs, ExpandToTheNextMultipleOfEight) {
+TEST_P(Tabs, ExpandToMultiplesOf8) {
   display(GetParam().output);
   EXPECT_EQ(row_text(m.screen(), m.screen().cursor_row() + 1), GetParam().row);
   EXPECT_EQ(m.screen().cursor_column(), GetParam().column);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "platform/fossil_driver.h"
@@ -150,6 +151,7 @@ struct ModemCase {
   const char* name;
   pc::ModemLines lines;
   std::uint8_t al;
+  friend void PrintTo(const ModemCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FossilStatusAl : public Fossil, public testing::WithParamInterface<ModemCase> {};
@@ -247,6 +249,7 @@ struct RateCase {
   std::uint8_t al;
   std::uint16_t divisor;
   std::uint8_t lcr;
+  friend void PrintTo(const RateCase& c, std::ostream* os) { *os << "AL=" << int{c.al}; }
 };
 
 class FossilRate : public Fossil, public testing::WithParamInterface<RateCase> {};
@@ -263,7 +266,11 @@ INSTANTIATE_TEST_SUITE_P(Fossil, FossilRate,
                                          RateCase{0x1B, 6, 0x1B},     // 19200 8E1
                                          RateCase{0x0F, 6, 0x0F},     // 19200 8O2
                                          RateCase{0x52, 384, 0x02}),  // 300 7N1 (parity 10b: none)
-                         [](const auto& p) { return "AL" + std::to_string(p.param.al); });
+                         [](const auto& p) {
+                           std::string name = "AL";
+                           name += std::to_string(p.param.al);
+                           return name;
+                         });
 
 TEST_F(Fossil, DriverInfoFillsTheCallersBuffer) {
   std::array<std::uint8_t, 32> info{};

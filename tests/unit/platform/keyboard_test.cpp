@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "platform/bios_keyboard.h"
@@ -29,11 +30,12 @@ struct KeyCase {
   std::vector<std::uint16_t> buffer;
   std::optional<std::uint16_t> found;  // AX; nothing = ZF set (check functions only)
   std::vector<std::uint16_t> left;
+  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class KeyServices : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(KeyServices, SeeAndRemoveTheRightKeys) {
+TEST_P(KeyServices, SeeAndRemove) {
   const KeyCase& c = GetParam();
   testing_support::VirtualClock clock;
   pc::Machine m{clock};
@@ -60,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"ReadSkipsEnhancedOnly", read, {f11, shift_f12, key_a, f11}, key_a, {f11}},
         KeyCase{"CheckSkipsAndRemovesEnhancedOnly", check, {f11, key_a}, key_a, {key_a}},
-        KeyCase{"CheckWithOnlyEnhancedKeysFindsNone", check, {f11, shift_f12}, std::nullopt, {}},
+        KeyCase{"CheckWithOnlyEnhancedFindsNone", check, {f11, shift_f12}, std::nullopt, {}},
         KeyCase{"CheckEmpty", check, {}, std::nullopt, {}},
         KeyCase{"EnhancedReadTakesF11", enhanced_read, {f11, key_a}, f11, {key_a}},
         KeyCase{"EnhancedCheckKeepsF11", enhanced_check, {f11, key_a}, f11, {f11, key_a}},

@@ -89,8 +89,14 @@ TEST_P(ClockReadings, ADueTickIsTakenWithinOneRun) {
   EXPECT_LE(boundaries, per_reading);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machine, ClockReadings, testing::Values(1, 8, 64),
-                         [](const auto& p) { return "Per" + std::to_string(p.param); });
+// "Per8": the clock lets eight boundaries share one reading.
+std::string per_reading_name(const testing::TestParamInfo<int>& p) {
+  std::string name = "Per";
+  name += std::to_string(p.param);
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, ClockReadings, testing::Values(1, 8, 64), per_reading_name);
 
 // Records, at every pump, whether the machine said its descriptors were quiet.
 class QuietProbe final : public pc::HostEndpoint {

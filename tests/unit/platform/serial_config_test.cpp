@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -13,6 +14,7 @@ using pc::UartType;
 struct TypeCase {
   const char* text;
   std::optional<UartType> type;
+  friend void PrintTo(const TypeCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 
 class UartTypeText : public testing::TestWithParam<TypeCase> {};
@@ -31,11 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TypeCase{"", UartType::ns16550a}, TypeCase{"16550", std::nullopt},
                     TypeCase{"8250 ", std::nullopt}, TypeCase{"uart", std::nullopt}),
     [](const auto& p) {
-      std::string name = p.param.text[0] == '\0' ? "Empty" : p.param.text;
+      std::string name = "T";
+      name += p.param.text[0] == '\0' ? "Empty" : p.param.text;
       for (char& c : name) {
         if (c == ' ') c = '_';
       }
-      return "T" + name;
+      return name;
     });
 
 }  // namespace

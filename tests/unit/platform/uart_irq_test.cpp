@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "platform/uart16550.h"
 #include "tests/support/scripted_line.h"
+#include "tests/support/uart_type_print.h"
 #include "tests/support/virtual_clock.h"
 
 namespace {
@@ -115,7 +116,9 @@ TEST_P(UartIrq, NothingReachesTheHandlerWhileOut2IsOff) {
 
 INSTANTIATE_TEST_SUITE_P(Uart, UartIrq, testing::Values(UartType::i8250, UartType::ns16550a),
                          [](const auto& p) {
-                           return "u" + std::string{pc::uart_type_name(p.param)};
+                           std::string name = "u";
+                           name += pc::uart_type_name(p.param);
+                           return name;
                          });
 
 TEST(UartPolling, DriverPollingLsrSleepsUntilTheScriptedByte) {

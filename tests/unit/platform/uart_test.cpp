@@ -10,14 +10,8 @@
 #include "platform/machine.h"
 #include "platform/uart16550.h"
 #include "tests/support/scripted_line.h"
+#include "tests/support/uart_type_print.h"
 #include "tests/support/virtual_clock.h"
-
-namespace pc {
-// Failure messages name the model.
-[[maybe_unused]] static void PrintTo(UartType type, std::ostream* os) {
-  *os << uart_type_name(type);
-}
-}  // namespace pc
 
 namespace {
 
@@ -42,7 +36,9 @@ struct Rig {
 const std::vector<UartType> all_types{UartType::i8250, UartType::ns16450, UartType::ns16550a};
 
 std::string type_name(const testing::TestParamInfo<UartType>& p) {
-  return "u" + std::string{pc::uart_type_name(p.param)};
+  std::string name = "u";
+  name += pc::uart_type_name(p.param);
+  return name;
 }
 
 // --- Event -> IIR sequences ---------------------------------------------------------
@@ -63,7 +59,7 @@ struct Sequence {
   const char* name;
   std::vector<Step> steps;
 };
-[[maybe_unused]] void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }
 
 // With the FIFOs off every model answers the same.
 const std::vector<Sequence> sequences{
@@ -79,7 +75,7 @@ const std::vector<Sequence> sequences{
       w(reg::thr, 'a'), expect(reg::lsr, 0x20),
       // ...the second stays in THR: the pending THR-empty is gone without an IIR read.
       w(reg::thr, 'b'), expect(reg::iir, 0x01), expect(reg::lsr, 0x00)}},
-    {"ThreKeptAcrossLineStatusRead",
+    {"ThreKeptOverLsrRead",
      {w(reg::ier, 0x07), w(reg::lsr, pc::lsr::overrun), expect(reg::iir, 0x06),
       expect(reg::iir, 0x06), expect(reg::lsr, 0x62), expect(reg::iir, 0x02),
       expect(reg::iir, 0x01)}},
@@ -89,7 +85,7 @@ const std::vector<Sequence> sequences{
     {"ModemStatusLast",
      {w(reg::ier, 0x0A), cts(false), expect(reg::iir, 0x02), expect(reg::iir, 0x00),
       expect(reg::msr, 0xA1), expect(reg::iir, 0x01)}},
-    {"IerRewriteReevaluatesSources",
+    {"IerRewriteReevaluates",
      {deliver('y'), cts(false), expect(reg::iir, 0x01), w(reg::ier, 0x0F), expect(reg::iir, 0x04),
       expect(reg::rbr, 'y'), expect(reg::iir, 0x02), expect(reg::iir, 0x00), expect(reg::msr, 0xA1),
       expect(reg::iir, 0x01)}},
@@ -126,8 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Uart, IirSequence,
                          testing::Combine(testing::ValuesIn(sequences),
                                           testing::ValuesIn(all_types)),
                          [](const auto& p) {
-                           return std::string{std::get<0>(p.param).name} + "_u" +
-                                  std::string{pc::uart_type_name(std::get<1>(p.param))};
+                           std::string name = std::get<0>(p.param).name;
+                           name += "_u";
+                           name += pc::uart_type_name(std::get<1>(p.param));
+                           return name;
                          });
 
 // --- Per model ------------------------------------------------------------------------
@@ -202,7 +200,7 @@ TEST_P(UartModel, BytesTheReceiverCannotHoldWaitOnTheLine) {
   EXPECT_EQ(rig.rd(reg::lsr), 0x60);  // no overrun
 }
 
-TEST_P(UartModel, LoopbackOverrunLosesTheNewByteUntilLsrIsRead) {
+TEST_P(UartModel, LoopbackOverrunLosesNewByte) {
   Rig rig{GetParam()};
   rig.wr(reg::mcr, pc::mcr::loop | pc::mcr::dtr_rts_out2);
   rig.wr(reg::thr, 'A');
@@ -240,6 +238,7 @@ struct LoopbackCase {
   const char* name;
   std::uint8_t outputs;
   std::uint8_t msr_lines;
+  friend void PrintTo(const LoopbackCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LoopbackMap : public testing::TestWithParam<LoopbackCase> {};
@@ -282,11 +281,12 @@ struct DeltaCase {
   pc::ModemLines first;
   pc::ModemLines then;
   std::uint8_t msr;
+  friend void PrintTo(const DeltaCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MsrDeltas : public testing::TestWithParam<DeltaCase> {};
 
-TEST_P(MsrDeltas, SetOnChangeAndClearedByTheRead) {
+TEST_P(MsrDeltas, SetOnChangeClearedByRead) {
   Rig rig{UartType::ns16550a};
   rig.line.set_modem_lines(GetParam().first);
   rig.rd(reg::msr);  // the first state seen, its deltas read away
@@ -323,7 +323,7 @@ TEST(Uart, ModemStatusInterruptFollowsADelta) {
 
 class LsrErrors : public testing::TestWithParam<std::uint8_t> {};
 
-TEST_P(LsrErrors, ErrorBitClearedByTheReadWithItsInterrupt) {
+TEST_P(LsrErrors, ErrorBitClearedByRead) {
   Rig rig{UartType::ns16550a};
   rig.wr(reg::ier, pc::ier::line_status);
   rig.wr(reg::lsr, GetParam());  // the factory-test write sets it
@@ -335,7 +335,22 @@ TEST_P(LsrErrors, ErrorBitClearedByTheReadWithItsInterrupt) {
 
 INSTANTIATE_TEST_SUITE_P(Uart, LsrErrors,
                          testing::Values(pc::lsr::overrun, pc::lsr::parity_error,
-                                         pc::lsr::framing_error, pc::lsr::break_interrupt));
+                                         pc::lsr::framing_error, pc::lsr::break_interrupt),
+                         [](const auto& p) -> std::string {
+                           switch (p.param) {
+                             case pc::lsr::overrun:
+                               return "Overrun";
+                             case pc::lsr::parity_error:
+                               return "ParityError";
+                             case pc::lsr::framing_error:
+                               return "FramingError";
+                             case pc::lsr::break_interrupt:
+                               return "BreakInterrupt";
+                           }
+                           std::string name = "Bit";
+                           name += std::to_string(p.param);
+                           return name;
+                         });
 
 TEST(Uart, FifoOverrunInLoopbackAfterSixteenBytes) {
   Rig rig{UartType::ns16550a};
@@ -353,6 +368,9 @@ TEST(Uart, FifoOverrunInLoopbackAfterSixteenBytes) {
 struct TriggerCase {
   std::uint8_t fcr;
   std::size_t level;
+  friend void PrintTo(const TriggerCase& c, std::ostream* os) {
+    *os << "trigger level " << c.level;
+  }
 };
 
 class FifoTrigger : public testing::TestWithParam<TriggerCase> {};
@@ -374,7 +392,11 @@ INSTANTIATE_TEST_SUITE_P(Uart, FifoTrigger,
                                          TriggerCase{pc::fcr::trigger_4, 4},
                                          TriggerCase{pc::fcr::trigger_8, 8},
                                          TriggerCase{pc::fcr::trigger_14, 14}),
-                         [](const auto& p) { return "Level" + std::to_string(p.param.level); });
+                         [](const auto& p) {
+                           std::string name = "Level";
+                           name += std::to_string(p.param.level);
+                           return name;
+                         });
 
 TEST(Uart, CharacterTimeOutAfterFourQuietCharacterTimes) {
   Rig rig{UartType::ns16550a};
@@ -401,14 +423,16 @@ TEST(Uart, CharacterTimeOutAfterFourQuietCharacterTimes) {
 }
 
 struct CharacterTimeCase {
+  const char* name;
   std::uint16_t divisor;
   std::uint8_t lcr;
   std::int64_t ns;
+  friend void PrintTo(const CharacterTimeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CharacterTime : public testing::TestWithParam<CharacterTimeCase> {};
 
-TEST_P(CharacterTime, FollowsTheDivisorAndTheFrame) {
+TEST_P(CharacterTime, FollowsDivisorAndFrame) {
   Rig rig{UartType::ns16550a};
   rig.wr(reg::lcr, pc::lcr::dlab);
   rig.wr(reg::dll, static_cast<std::uint8_t>(GetParam().divisor & 0xFF));
@@ -418,10 +442,12 @@ TEST_P(CharacterTime, FollowsTheDivisorAndTheFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Uart, CharacterTime,
-                         testing::Values(CharacterTimeCase{1, 0x03, 86805},     // 10 bits
-                                         CharacterTimeCase{12, 0x03, 1041666},  // 9600 bit/s
-                                         CharacterTimeCase{1, 0x1F, 104166},    // 8E2: 12 bits
-                                         CharacterTimeCase{1, 0x04, 65104}));   // 5 bits, 1.5 stop
+                         testing::Values(CharacterTimeCase{"TenBits", 1, 0x03, 86805},
+                                         CharacterTimeCase{"At9600", 12, 0x03, 1041666},
+                                         CharacterTimeCase{"TwelveBits8E2", 1, 0x1F, 104166},
+                                         CharacterTimeCase{"FiveBitsOneAndAHalfStop", 1, 0x04,
+                                                           65104}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- Line control, divisor, outputs ---------------------------------------------------
 

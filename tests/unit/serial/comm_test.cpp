@@ -3,6 +3,8 @@
 // without carrier, and the modes that must leave every UART register alone.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "clock/call_clock.h"
 #include "serial/modem.h"
 #include "serial/queues.h"
@@ -26,6 +28,7 @@ struct ArgumentCase {
   std::uint16_t irq;
   std::uint8_t vector;
   std::uint8_t mask;
+  friend void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PortArgument : public ::testing::TestWithParam<ArgumentCase> {};
@@ -80,13 +83,14 @@ struct FossilInitCase {
   std::uint16_t init_function;
   std::vector<std::uint8_t> at_open;
   std::vector<std::uint8_t> at_close;
+  friend void PrintTo(const FossilInitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FossilInit : public ::testing::TestWithParam<FossilInitCase> {};
 
 // The function that answered is kept, and closing waits for the output (08h) and then
 // de-initialises with the function after it.
-TEST_P(FossilInit, DeinitialisesWithTheFunctionAfterTheOneThatAnswered) {
+TEST_P(FossilInit, ClosesWithTheMatchingCall) {
   const FossilInitCase& c = GetParam();
   Door door;
   PortProbe probe;
@@ -138,6 +142,7 @@ struct RegisterCase {
   const char* name;
   UartType type;
   std::uint16_t burst;
+  friend void PrintTo(const RegisterCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UartOpenClose : public ::testing::TestWithParam<RegisterCase> {};
@@ -178,7 +183,7 @@ TEST_P(UartOpenClose, CarrierPresentLeavesTheUartAsFound) {
 }
 
 // The carrier lost during the call: MCR ends with DTR and OUT2 on, RTS off.
-TEST_P(UartOpenClose, CarrierLostDuringTheCallDropsRtsAtClose) {
+TEST_P(UartOpenClose, CarrierLostDropsRtsAtClose) {
   UartCall call(GetParam().type);
   call.open();
   call.line.set_carrier(false);
@@ -191,7 +196,7 @@ TEST_P(UartOpenClose, CarrierLostDuringTheCallDropsRtsAtClose) {
 
 // No carrier at open: the call is marked over, DTR, RTS and OUT2 are dropped, the UART
 // handler is never installed, and closing gives back only the four other handlers.
-TEST_P(UartOpenClose, NoCarrierAtOpenNeverActivatesThePort) {
+TEST_P(UartOpenClose, NoCarrierNeverActivates) {
   UartCall call(GetParam().type, lines_with(false, true));
   const pc::InterruptVector previous = pc::get_vector(com1_vector);
   call.h.machine.outp(pc::pic::data_port, bbs_mask);

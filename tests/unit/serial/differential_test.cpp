@@ -339,7 +339,7 @@ class Differential : public ::testing::TestWithParam<Call> {
   pc::Uart16550 uart{h.machine, com1_base, com1_irq, line, pc::UartConfig{}};
 };
 
-TEST_P(Differential, CallerSeesWhatTheSysopSeesThroughAWholeGame) {
+TEST_P(Differential, CallerSeesTheSysopsScreen) {
   const Call& call = GetParam();
   std::pair<int, int> match{};
   std::pair<int, int> miss{};
@@ -402,11 +402,10 @@ TEST_P(Differential, CallerSeesWhatTheSysopSeesThroughAWholeGame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, Differential,
-                         ::testing::Values(Call{"GenericSysWithoutColour", "GENERIC.SYS",
-                                                remote_generic_sys, true, false},
-                                           Call{"DoorSysInColour", "DOOR.SYS", remote_door_sys,
-                                                false, true}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Differential,
+    ::testing::Values(Call{"GenericSysNoColour", "GENERIC.SYS", remote_generic_sys, true, false},
+                      Call{"DoorSysInColour", "DOOR.SYS", remote_door_sys, false, true}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

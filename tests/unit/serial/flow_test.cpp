@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "serial/modem.h"
 #include "serial/queues.h"
 #include "term/prompts.h"
+#include "tests/support/uart_type_print.h"
 #include "tests/unit/serial/serial_call.h"
 
 namespace serial_test {
@@ -49,7 +51,7 @@ TEST_P(EachUart, BytesGoBothWays) {
 
 // XOFF holds the output at once (at most what is in the UART already goes out); the next
 // byte, "A", lets it go and never reaches the door.
-TEST_P(EachUart, XoffHoldsOutputUntilTheNextByteWhichIsNotRead) {
+TEST_P(EachUart, XoffHoldsOutputUntilNextByte) {
   const std::string text = text_of_length(200);
   call.line.set_back_pressure(true);
   door_comm_puts(text.c_str());
@@ -70,7 +72,7 @@ TEST_P(EachUart, XoffHoldsOutputUntilTheNextByteWhichIsNotRead) {
 
 // 96 bytes unread: XOFF to the caller ahead of the output still queued; reading down to
 // 64 sends XON, and not before.
-TEST_P(EachUart, NinetySixUnreadSendXoffFirstAndSixtyFourSendXon) {
+TEST_P(EachUart, XoffAt96UnreadXonAt64) {
   const std::string text = text_of_length(300);
   call.line.set_back_pressure(true);
   door_comm_puts(text.c_str());
@@ -115,6 +117,7 @@ struct CtrlKCase {
   const char* name;
   std::uint16_t checking;
   bool output_dropped;
+  friend void PrintTo(const CtrlKCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CtrlK : public ::testing::TestWithParam<CtrlKCase> {};
@@ -206,13 +209,14 @@ TEST(Cts, HeldOffMakesTheDrainGiveUpAfterFiveTries) {
 struct CarrierCase {
   const char* name;
   bool caller_holds_output;  // XOFF before the carrier drops; else the host takes nothing
+  friend void PrintTo(const CarrierCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CarrierLostWhileSending : public ::testing::TestWithParam<CarrierCase> {};
 
 // The carrier goes while the door has more to send than the queue holds: door_comm_puts
 // returns with the call marked over, later output goes nowhere, and closing does not wait.
-TEST_P(CarrierLostWhileSending, EndsTheCallAndNeverHangs) {
+TEST_P(CarrierLostWhileSending, EndsTheCall) {
   UartCall call(UartType::ns16550a);
   call.open();
   if (GetParam().caller_holds_output) {

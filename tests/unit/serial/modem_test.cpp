@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "door/door_exit.h"
 #include "tests/unit/serial/serial_call.h"
 
@@ -19,6 +21,7 @@ struct StatusCase {
   bool dcd;
   std::uint16_t carrier_check;
   int result;
+  friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 };
 
 constexpr StatusCase status_cases[] = {

@@ -97,7 +97,7 @@ TEST_P(FlagCell, RedrawKeepsWhatTheRequestDid) {
 
 // Made while the display is off, the request draws only the node field; the first
 // drawing after the display is back applies it, once.
-TEST_P(FlagCell, RequestWithTheDisplayOffIsAppliedWhenItComesBack) {
+TEST_P(FlagCell, RequestWaitsForTheDisplay) {
   door_info.display_on = 0;
   local_blank_screen();
   status_sysop_next(sysop_next::request_x);

@@ -47,11 +47,11 @@ struct Observed {
   bool chat_ended;
   friend bool operator==(const Observed&, const Observed&) = default;
   friend void PrintTo(const Observed& o, std::ostream* os) {
-    std::string image;
-    for (const char c : o.image) image += c == '\0' ? '.' : c;
+    std::string shown;
+    for (const char c : o.image) shown += c == '\0' ? '.' : c;
     *os << "display " << o.display_on << " printer " << o.printer_on << " bell " << o.page_bell
         << " alarm " << o.caller_alarm << " exit " << o.exit_requested << "/" << int{o.exit_reason}
-        << " image [" << image << "] request " << o.sysop_next_request << " page " << o.status_page
+        << " image [" << shown << "] request " << o.sysop_next_request << " page " << o.status_page
         << " shell runs " << o.shell_runs << " chat ended " << o.chat_ended;
   }
 };
@@ -82,6 +82,7 @@ struct KeyCase {
   bool with_every_drop_file;  // taken with DOOR.SYS and CALLINFO.BBS too
   const char* then_typed;     // what the sysop types to finish the key's action
   void (*effect)(Observed&, DropFileKind);
+  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 constexpr std::array<KeyCase, 11> key_cases{{
@@ -132,6 +133,7 @@ struct DropCase {
   const char* name;
   DropFileKind kind;
   bool reads_flags_back;  // the BBS reads the toggles back: the flag keys are taken
+  friend void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 };
 constexpr std::array<DropCase, 4> drop_cases{{
     {"PcboardSys", DropFileKind::pcboard, true},
@@ -145,7 +147,7 @@ class SysopKeyAtLineInput : public ::testing::TestWithParam<std::tuple<KeyCase, 
 // The key pressed in the middle of a line input: a key that is taken acts at once and the
 // input goes on (the line ends at the typed Enter); one that is not ends the line as an
 // extended key, and nothing else happens.
-TEST_P(SysopKeyAtLineInput, ActsAtOnceOrReachesTheProgram) {
+TEST_P(SysopKeyAtLineInput, ActsOrGoesToTheProgram) {
   const auto& [k, drop] = GetParam();
   LocalCall call(drop.kind);
   FakeInterpreter program;
@@ -223,6 +225,7 @@ struct PromptCase {
   const char* name;
   const char* prompt;  // what stands on the cursor's row while the door waits
   void (*run)();
+  friend void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class F8AtPrompt : public ::testing::TestWithParam<PromptCase> {};
@@ -298,11 +301,12 @@ struct FlagCase {
   std::uint16_t code;
   std::size_t offset;
   const char* shown;
+  friend void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FlagKey : public ::testing::TestWithParam<FlagCase> {};
 
-TEST_P(FlagKey, PairInTheImageAndLetterOnTheStatusLine) {
+TEST_P(FlagKey, InTheImageAndStatusLine) {
   const FlagCase& c = GetParam();
   LocalCall call(DropFileKind::pcboard);
   std::snprintf(door_info.user_name, sizeof door_info.user_name, "JOHN DOE");

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,11 +98,12 @@ struct OutcomeCase {
   bool comspec;
   std::optional<int> result;
   std::size_t runs;
+  friend void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShellOutcome : public ::testing::TestWithParam<OutcomeCase> {};
 
-TEST_P(ShellOutcome, TheRestOfTheShellStepsStillRun) {
+TEST_P(ShellOutcome, RestOfTheStepsRun) {
   const OutcomeCase& c = GetParam();
   ShellCall s;
   attach_interpreter(s.call.h.machine, s.program, c.comspec);

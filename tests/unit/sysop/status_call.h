@@ -67,7 +67,9 @@ inline void fill_rows(pc::TextScreen& screen, int first, int last, char characte
 inline std::string attribute_row(int row,
                                  std::initializer_list<std::pair<int, std::uint8_t>> runs) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out = (row < 10 ? "0" : "") + std::to_string(row) + "|";
+  std::string out = row < 10 ? "0" : "";
+  out += std::to_string(row);
+  out += '|';
   for (const auto& [count, attribute] : runs) {
     for (int i = 0; i < count; ++i) {
       out += hex[attribute >> 4];

@@ -30,7 +30,7 @@ struct PollCase {
 
 class KeyPoll : public DoorScreen, public ::testing::WithParamInterface<PollCase> {};
 
-TEST_P(KeyPoll, ReportsTheKeyAndRestartsTheIdleCount) {
+TEST_P(KeyPoll, ReportsKeyAndResetsIdle) {
   const PollCase& c = GetParam();
   call_clock.idle_seconds = 40;
   call_clock.idle_minutes = 3;
@@ -54,7 +54,7 @@ TEST_P(KeyPoll, ReportsTheKeyAndRestartsTheIdleCount) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyPoll,
     ::testing::Values(PollCase{"letter", 0x1E61, 'a', 0, 0}, PollCase{"enter", 0x1C0D, 13, 0, 0},
-                      PollCase{"grey_arrow_reads_as_extended", 0x48E0, up_key, up_key, 1},
+                      PollCase{"grey_arrow_is_extended", 0x48E0, up_key, up_key, 1},
                       PollCase{"function_key", f1_key, f1_key, f1_key, 1},
                       PollCase{"arrow", up_key, up_key, up_key, 1}),
     CaseName{});
@@ -144,7 +144,7 @@ struct WordsCase {
 
 class WordSplitter : public DoorScreen, public ::testing::WithParamInterface<WordsCase> {};
 
-TEST_P(WordSplitter, CutsTheUpperCasedLineIntoWords) {
+TEST_P(WordSplitter, CutsUpperCasedWords) {
   const WordsCase& c = GetParam();
   h.keyboard.type(c.typed + "\r");
   door_get_command();

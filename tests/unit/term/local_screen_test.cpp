@@ -155,7 +155,7 @@ struct MovesCase {
 
 class LowCursorMove : public DoorScreen, public ::testing::WithParamInterface<MovesCase> {};
 
-TEST_P(LowCursorMove, LandsOnRow23ScrollingOncePerNewLowRow) {
+TEST_P(LowCursorMove, LandsOnRow23) {
   const MovesCase& c = GetParam();
   label_rows();
   for (const int row : c.rows) local_set_cursor(row, 7);

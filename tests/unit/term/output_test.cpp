@@ -25,7 +25,7 @@ struct ColourCase {
 
 class Colour : public DoorScreen, public ::testing::WithParamInterface<ColourCase> {};
 
-TEST_P(Colour, SetsTheLocalAttributeAndSendsTheSequence) {
+TEST_P(Colour, SetsAttributeAndSends) {
   const ColourCase& c = GetParam();
   door_info.graphics = c.graphics;
   door_info.display_on = c.display_on;
@@ -116,7 +116,7 @@ struct ClearCase {
 
 class ClearScreen : public DoorScreen, public ::testing::WithParamInterface<ClearCase> {};
 
-TEST_P(ClearScreen, ClearsTheWindowOnlyAndNeverTheStatusRows) {
+TEST_P(ClearScreen, ClearsOnlyTheWindow) {
   const ClearCase& c = GetParam();
   label_rows();
   term.ansi_mode = c.ansi_mode;

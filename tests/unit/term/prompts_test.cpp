@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,11 +66,12 @@ struct MoreCase {
   const char* typed;
   std::uint16_t abort_seen;
   int result;
+  friend void PrintTo(const MoreCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MorePrompt : public ::testing::TestWithParam<MoreCase> {};
 
-TEST_P(MorePrompt, AnswerGivesResultAndPromptIsErased) {
+TEST_P(MorePrompt, AnswerDecides) {
   const MoreCase& c = GetParam();
   PromptFixture f;
   if (c.arrow_first) f.h.keyboard.press(up_arrow);
@@ -105,11 +107,12 @@ struct PressEnterCase {
   const char* before;  // text on the row before the prompt
   std::uint16_t ansi_mode;
   int cursor_column;  // 0-based, after the prompt is erased
+  friend void PrintTo(const PressEnterCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PressEnter : public ::testing::TestWithParam<PressEnterCase> {};
 
-TEST_P(PressEnter, DropsOtherKeysStopsAtEnterAndErasesItself) {
+TEST_P(PressEnter, StopsAtEnterAndErases) {
   const PressEnterCase& c = GetParam();
   PromptFixture f;
   term.ansi_mode = c.ansi_mode;
@@ -201,11 +204,12 @@ struct AbortCase {
   int result;
   std::uint16_t abort_seen_after;
   std::vector<FossilCall> calls;
+  friend void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AbortCheck : public ::testing::TestWithParam<AbortCase> {};
 
-TEST_P(AbortCheck, ReportsAStopFromTheKeyboardTheDriverOrTheReceiveSide) {
+TEST_P(AbortCheck, ReportsAStop) {
   const AbortCase& c = GetParam();
   AbortFixture f{c.use_fossil};
   fossil_flag = c.driver_flag;
@@ -225,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AbortCase{"local_ctrl_k", 1, 0, 0, "\x0b", 1, 0, {}},
         AbortCase{"other_key_is_dropped", 0, 0, 0, "x", 0, 0, {}},
-        AbortCase{"driver_saw_ctrl_k_stops_its_transmitter",
+        AbortCase{"driver_saw_ctrl_k",
                   1,
                   1,
                   0,
@@ -234,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {{0x10, 0, fossil_port}, {0x10, 2, fossil_port}}},
         AbortCase{"driver_answer_replaces_the_flag", 1, 0, 1, "", 0, 0, {{0x10, 0, fossil_port}}},
-        AbortCase{"no_driver_reports_the_receive_flag", 0, 1, 1, "", 1, 1, {}},
+        AbortCase{"no_driver_uses_receive_flag", 0, 1, 1, "", 1, 1, {}},
         AbortCase{"no_driver_no_flag", 0, 1, 0, "", 0, 0, {}}),
     [](const auto& p) { return std::string{p.param.name}; });
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,11 +103,12 @@ struct ShowCase {
   const char* typed_first;           // typed at the local keyboard before the display
   std::vector<std::string> pauses;   // the last line shown at each pause
   std::string last_line;             // the last line shown when the display ends
+  friend void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShowFile : public ::testing::TestWithParam<ShowCase> {};
 
-TEST_P(ShowFile, PausesWhereThePageFillsAndEndsWhereItShould) {
+TEST_P(ShowFile, PausesAndEnds) {
   const ShowCase& c = GetParam();
   ShowFileFixture f;
   f.h.write_file("SHOW.TXT", c.file);
@@ -197,17 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"xx", "after2"},
                  "after2"},
         ShowCase{"ctrl_z_as_last_byte", "one\r\ntwo\r\n\x1a", 23, "H", {}, "", {}, "two"},
-        ShowCase{"ctrl_z_hides_the_rest_of_its_piece",
-                 "one\r\n\x1ahidden\r\n",
-                 23,
-                 "H",
-                 {},
-                 "",
-                 {},
-                 "one"},
+        ShowCase{"ctrl_z_hides_the_rest", "one\r\n\x1ahidden\r\n", 23, "H", {}, "", {}, "one"},
         ShowCase{"tab_becomes_a_space", "a\tb\r\n", 23, "H", {}, "", {}, "a b"},
         // 200 lines of ten bytes fill the first read exactly: the page fills on its last byte.
-        ShowCase{"page_fills_on_the_last_byte_of_a_read",
+        ShowCase{"page_fills_on_a_reads_last_byte",
                  numbered_lines(201),
                  200,
                  "H",
@@ -222,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct UnopenableCase {
   const char* name;
   bool read_only;  // exists, but cannot be opened for writing
+  friend void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShowFileUnopenable : public ::testing::TestWithParam<UnopenableCase> {};
