@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -94,9 +95,19 @@ bool DoorProcess::start(const std::string& program, const std::string& folder,
                         const std::string& console) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+  const pid_t benchmark = getpid();
   pid_ = fork();
-  if (pid_ < 0) return false;
+  if (pid_ < 0) {
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    return false;
+  }
   if (pid_ == 0) {
+    // The door goes with the benchmark however that ends (killed, too): SIGTERM is Ctrl-Break
+    // to it, and ends a call or the wait for one at once. (The signal comes when the thread
+    // that forked ends: the benchmarks start the door from their main thread.)
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != benchmark) _exit(127);  // gone already
     setsid();  // no controlling terminal: the console is only the one it is told
     const int null_fd = open("/dev/null", O_RDWR);
     dup2(null_fd, STDIN_FILENO);

@@ -48,7 +48,8 @@ class DoorProcess {
 
   // Starts `program GENERIC.SYS` in `folder`, its console setting `console` (`none`, or a
   // terminal device), and waits until it listens for its caller; false (with the reason
-  // on standard error) when it does not.
+  // on standard error) when it does not. The door is ended when this object goes, and
+  // also when the benchmark dies first.
   bool start(const std::string& program, const std::string& folder, const std::string& console);
   std::uint16_t port() const { return port_; }
   // What the door has used so far.

@@ -61,12 +61,13 @@ std::string field(const std::string& record, std::size_t at, std::size_t size) {
 }
 
 // One tmux server (tmux -L, no configuration file) with a window of 80x25 for each node,
-// so that one tmux command can send a key to every node at once.
+// so that one tmux command can send a key to every node at once. At the end the server and
+// all it left are ended (end_tmux_server).
 class NodePanes {
  public:
   explicit NodePanes(const std::string& name)
-      : base_("env -u TMUX tmux -u -L " + name + " -f /dev/null") {}
-  ~NodePanes() { run(base_ + " kill-server 2>/dev/null"); }
+      : base_("env -u TMUX tmux -u -L " + name + " -f /dev/null"),
+        end_([name] { testing_support::end_tmux_server(name); }) {}
   NodePanes(const NodePanes&) = delete;
   NodePanes& operator=(const NodePanes&) = delete;
 
@@ -98,6 +99,7 @@ class NodePanes {
  private:
   static std::string target(int n) { return "nodes:w" + std::to_string(n); }
   std::string base_;
+  testing_support::Watchdog end_;
 };
 
 TEST(Nodes, EightCallersAtOnceEachKeepTheirOwnRecord) {

@@ -1,10 +1,13 @@
 // End-to-end helpers: a free loopback port, a file's text, a tmux server of the test's own with one
 // 80x25 pane that runs a shell command, read back with capture-pane and typed into with send-keys;
 // a temporary folder; a shell runner; and the wait for a condition with a deadline.
+// A test leaves nothing behind, whether it passes, fails an ASSERT or is killed at its timeout:
+// no tmux server or socket, no process its panes started, no temporary folder.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace testing_support {
@@ -32,8 +35,33 @@ int free_port();
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds deadline = std::chrono::seconds{10});
 
-// One tmux server named `name` (tmux -L) with one session of 80x25 and no status line,
-// started without any configuration file; the server is killed at the end.
+// Runs `cleanup` once, when this object goes; or, if the test process dies first (a test that
+// ctest kills at its timeout runs no destructors), in a process of its own that waits for that
+// death outside the test's process tree (ctest kills the whole tree). The destructor returns once
+// `cleanup` has run. `cleanup` runs in a forked copy of the test process: it must not rely on
+// other threads (the end-to-end tests have none).
+class Watchdog {
+ public:
+  explicit Watchdog(std::function<void()> cleanup);
+  ~Watchdog();
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::function<void()> cleanup_;
+  int alive_ = -1;  // written by nobody: the watchdog reads its end until this one closes
+  int done_ = -1;   // the watchdog writes a byte here once `cleanup` has run
+};
+
+// Ends the tmux server named `name` (tmux -L) and all it left: the server, every process that
+// runs in its panes or was started from them (tmux marks each with TMUX=<socket>,... in its
+// environment; a hang-up first, then SIGTERM, then SIGKILL), its pipe-pane jobs, and the socket
+// file, which tmux itself leaves behind. Does nothing that is not there.
+void end_tmux_server(const std::string& name);
+
+// One tmux server named `name` (tmux -L; a long name is shortened) with one session (80x25 unless
+// start says) and no status line, started without any configuration file; at the end the server and
+// all it left are ended (end_tmux_server).
 class Tmux {
  public:
   explicit Tmux(const std::string& name);
@@ -41,8 +69,9 @@ class Tmux {
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
-  // Starts the session, its pane running `shell_command`.
-  void start(const std::string& shell_command);
+  // Starts the session, its pane running `shell_command`; the pane is 80x25 unless `rows`
+  // and `columns` say otherwise.
+  void start(const std::string& shell_command, int rows = pane_rows, int columns = pane_columns);
   // What the pane shows, one line per row; with `with_colours` the SGR codes too (-e).
   std::string capture(bool with_colours = false);
   // tmux send-keys with `keys` as written (key names, or quoted text).
@@ -55,10 +84,11 @@ class Tmux {
 
  private:
   std::string base_;
+  Watchdog end_;  // end_tmux_server when the test is done with it
 };
 
-// A directory of its own (removed with everything in it at the end); `prefix` starts its
-// name in the system's temporary folder.
+// A directory of its own (removed with everything in it at the end, also when the test process
+// is killed); `prefix` starts its name in the system's temporary folder.
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "ompair-e2e");
@@ -69,6 +99,7 @@ class TempDir {
 
  private:
   std::string path_;
+  std::unique_ptr<Watchdog> remove_;
 };
 
 }  // namespace testing_support

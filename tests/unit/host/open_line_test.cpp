@@ -19,6 +19,7 @@
 #include "host/lines/dead_line.h"
 #include "host/real_clock.h"
 #include "line_test_support.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void PrintTo(const FailCase& c, std::ostream* out) { *out << c.name; }
 
 class UnopenableLine : public testing::TestWithParam<FailCase> {};
 
-TEST_P(UnopenableLine, ReportsOneLineAndHasNoCarrier) {
+TEST_P(UnopenableLine, OneLineAndNoCarrier) {
   int keep = -1;
   const std::string address = GetParam().address(keep);
   std::FILE* messages = std::tmpfile();
@@ -93,22 +94,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Without permission: a device node the process may not open (as root nothing is refused).
 TEST(UnopenableLine, NoPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens everything";
   const std::string path = testing::TempDir() + "ompair-locked-tty";
   std::FILE* made = std::fopen(path.c_str(), "w");
   ASSERT_NE(made, nullptr);
   std::fclose(made);
   chmod(path.c_str(), 0);
-  std::FILE* messages = std::tmpfile();
-  host::RealClock clock;
-  auto line = host::open_line(path, clock, "COM1", messages);
-  std::rewind(messages);
-  std::string text;
-  for (int c = 0; (c = std::fgetc(messages)) != EOF;) text += static_cast<char>(c);
-  std::fclose(messages);
+  const std::string failed = testing_support::as_ordinary_user([&]() -> std::string {
+    std::FILE* messages = std::tmpfile();
+    if (messages == nullptr) return "no temporary file";
+    host::RealClock clock;
+    auto line = host::open_line(path, clock, "COM1", messages);
+    std::rewind(messages);
+    std::string text;
+    for (int c = 0; (c = std::fgetc(messages)) != EOF;) text += static_cast<char>(c);
+    std::fclose(messages);
+    if (text.find("Permission denied") == std::string::npos) return "message: " + text;
+    if (line->modem_lines().dcd) return "carrier on a line that did not open";
+    return {};
+  });
   unlink(path.c_str());
-  EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;
-  EXPECT_FALSE(line->modem_lines().dcd);
+  EXPECT_EQ(failed, "");
 }
 
 }  // namespace
