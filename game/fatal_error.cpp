@@ -20,5 +20,5 @@ void fatal_file_error() {
   pc::delay_ms(message_pause_ms);
   for (int i = 0; i < lines_after; ++i) door_newline();
   door_close();
-  end_program(0);
+  end_program(0, CallEnd::file_error);
 }

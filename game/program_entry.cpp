@@ -2,6 +2,7 @@
 // record, the title screen, the main menu, and the quit path back to the BBS.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "clock/call_clock.h"
 #include "door/door_info.h"
@@ -24,6 +25,9 @@ constexpr int idle_warning_minutes = 1;
 constexpr int idle_limit_minutes = 3;
 constexpr int closing_colour = colour::light_grey;
 constexpr std::size_t date_length = 8;  // MM/DD/YY
+
+// How the call of the last game_main ended; nothing when none took place.
+std::optional<CallEnd> last_call_end;
 
 // The command-line argument `index`, or null when it was not given.
 const char* argument(int argc, char** argv, int index) {
@@ -70,9 +74,13 @@ int run_program(int argc, char** argv) {
 }  // namespace
 
 int game_main(int argc, char** argv) {
+  last_call_end.reset();
   try {
     return run_program(argc, argv);
   } catch (const ProgramExit& exit) {
+    last_call_end = exit.ended;
     return exit.status;
   }
 }
+
+const char* game_call_ended() { return last_call_end ? call_end_text(*last_call_end) : nullptr; }

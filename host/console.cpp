@@ -34,6 +34,8 @@ constexpr int pc_backgrounds = 8;
 constexpr int basic_colours = 8;  // ANSI colours 0-7
 constexpr const char* fallback_term = "xterm";
 constexpr int bright = 8;  // ANSI colours 8-15 are 0-7 made bright
+// The small terminal's notice: bright white on red (reverse and bold without colours).
+constexpr std::uint8_t notice_attribute = 0x4F;
 
 // ncursesw encodes wide characters in the locale's character set: make it UTF-8. The
 // environment's locale when it is UTF-8, else C.UTF-8; only LC_CTYPE changes.
@@ -90,6 +92,37 @@ ConsoleSetting parse_console_setting(const char* setting) {
   return {ConsoleSetting::Kind::terminal, std::string(value), true};
 }
 
+std::string small_terminal_notice(int rows, int columns) {
+  constexpr int screen_rows = pc::TextScreen::rows;
+  constexpr int screen_columns = pc::TextScreen::columns;
+  if (rows >= screen_rows && columns >= screen_columns) return {};
+  // "row 25" or "rows 21-25": the screen's rows or columns past the terminal's last one.
+  const auto past = [](const char* what, int shown, int total) {
+    std::string text = what;
+    if (shown + 1 < total) text += 's';
+    text += ' ' + std::to_string(shown + 1);
+    if (shown + 1 < total) text += '-' + std::to_string(total);
+    return text;
+  };
+  std::string hidden;
+  bool plural = false;
+  if (rows < screen_rows) {
+    hidden = past("row", rows, screen_rows);
+    plural = rows + 1 < screen_rows;
+  }
+  if (columns < screen_columns) {
+    if (!hidden.empty()) {
+      hidden += " and ";
+      plural = true;
+    }
+    hidden += past("column", columns, screen_columns);
+    plural = plural || columns + 1 < screen_columns;
+  }
+  return "ompair: terminal " + std::to_string(columns) + "x" + std::to_string(rows) +
+         ", the sysop's screen is " + std::to_string(screen_columns) + "x" +
+         std::to_string(screen_rows) + ": " + hidden + (plural ? " are" : " is") + " not shown";
+}
+
 // The terminal: two descriptors on the same device (one blocking for curses' output, one
 // non-blocking for our reads; separate opens, so O_NONBLOCK stays on the reading one),
 // the curses screen on it, and what drawing needs to know about it.
@@ -113,8 +146,12 @@ class Console::Terminal {
 
   // Draws one cell of the PC screen at (row, column) of the terminal.
   void draw(int row, int column, pc::Cell cell);
+  // Blanks a row of the terminal, in its default colours.
+  void clear_row(int row);
   // Follows a change of the terminal's size; true when it changed since the last call.
   bool follow_size();
+  // Whether the terminal's size differs from the one last followed (without following it).
+  bool size_differs() const;
   // The modes to put back and the bytes that put the screen back, for terminal_restore.
   void arm_restore() const { terminal_restore::arm(out_fd_, original_, reset_); }
   void give_back_modes() const { tcsetattr(out_fd_, TCSADRAIN, &original_); }
@@ -280,6 +317,23 @@ void Console::Terminal::draw(int row, int column, pc::Cell cell) {
   mvwadd_wchnstr(stdscr, row, column, &c, 1);
 }
 
+void Console::Terminal::clear_row(int row) {
+  if (row < 0 || row >= rows_) return;
+  wmove(stdscr, row, 0);
+  wclrtoeol(stdscr);
+}
+
+bool Console::Terminal::size_differs() const {
+  winsize size{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != rows_ || size.ws_col != columns_)) {
+    return true;
+  }
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  return rows != rows_ || columns != columns_;
+}
+
 bool Console::Terminal::follow_size() {
   winsize size{};
   if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
@@ -315,12 +369,16 @@ bool Console::ready() {
 }
 
 // The last frame first: what the door showed just before it ended (its closing message)
-// reaches the terminal before curses leaves it.
+// reaches the terminal before curses leaves it. The notices then go to standard error,
+// where the sysop's terminal (or the BBS's log) keeps them.
 Console::~Console() {
   if (!released_ && terminal_->started() &&
       (!shown_valid_ || machine_.screen().generation() != shown_generation_)) {
     render(false);
   }
+  terminal_.reset();
+  for (const std::string& notice : notices_) std::fprintf(stderr, "%s\n", notice.c_str());
+  std::fflush(stderr);
 }
 
 void Console::read_input(pc::Nanoseconds now) {
@@ -330,6 +388,7 @@ void Console::read_input(pc::Nanoseconds now) {
   for (int i = 0; i < reads_per_pump; ++i) {
     const ssize_t n = read(terminal_->input_fd(), buffer.data(), buffer.size());
     if (n > 0) {
+      if (!notice_.empty()) notice_until_ = now;  // the sysop's key ends the notice
       decoder_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)), now,
                     decoded_);
       continue;
@@ -362,8 +421,15 @@ bool Console::pump() {
   if (!input_closed_ && !machine_.descriptors_quiet()) read_input(now);
   decoder_.expire(now, decoded_);
   const bool moved = move_keys();
-  if (machine_.screen().generation() != shown_generation_ &&
-      now - last_render_ >= render_interval) {
+  // A terminal resized while the screen stands still is drawn anew at its new size.
+  bool resized = false;
+  if (now - last_size_check_ >= size_check_interval) {
+    last_size_check_ = now;
+    resized = terminal_->size_differs();
+  }
+  if ((machine_.screen().generation() != shown_generation_ &&
+       now - last_render_ >= render_interval) ||
+      notice_due(now) || resized) {
     render(false);
   }
   return moved;
@@ -376,12 +442,17 @@ void Console::descriptors(std::vector<pc::HostDescriptor>& out) const {
 
 std::optional<std::chrono::nanoseconds> Console::next_event() const {
   if (released_) return std::nullopt;
-  return decoder_.deadline();
+  const auto keys = decoder_.deadline();
+  if (notice_.empty()) return keys;
+  return keys ? std::min(*keys, notice_until_) : notice_until_;
 }
 
 void Console::before_wait() {
   if (released_ || !ready()) return;
-  if (!shown_valid_ || machine_.screen().generation() != shown_generation_) render(false);
+  if (!shown_valid_ || machine_.screen().generation() != shown_generation_ ||
+      notice_due(machine_.clock().now())) {
+    render(false);
+  }
 }
 
 void Console::release_terminal() {
@@ -403,9 +474,39 @@ void Console::reclaim_terminal() {
   render(true);
 }
 
+bool Console::notice_due(pc::Nanoseconds now) const {
+  return !notice_.empty() && now >= notice_until_;
+}
+
+void Console::check_size(pc::Nanoseconds now) {
+  checked_rows_ = terminal_->rows();
+  checked_columns_ = terminal_->columns();
+  const std::string notice = small_terminal_notice(checked_rows_, checked_columns_);
+  if (!notice_.empty() && notice_ != notice) take_down_notice();
+  if (notice.empty() || std::find(notices_.begin(), notices_.end(), notice) != notices_.end()) {
+    return;
+  }
+  notices_.push_back(notice);
+  notice_ = notice;
+  notice_row_ = checked_rows_ - 1;
+  notice_until_ = now + notice_time;
+}
+
+void Console::take_down_notice() {
+  terminal_->clear_row(notice_row_);
+  stale_row_ = notice_row_;
+  notice_.clear();
+  notice_row_ = -1;
+}
+
 void Console::render(bool everything) {
   const pc::TextScreen& screen = machine_.screen();
+  const pc::Nanoseconds now = machine_.clock().now();
   if (terminal_->follow_size()) everything = true;
+  if (terminal_->rows() != checked_rows_ || terminal_->columns() != checked_columns_) {
+    check_size(now);
+  }
+  if (notice_due(now)) take_down_notice();
   if (everything) {
     clearok(curscr, TRUE);
     shown_valid_ = false;
@@ -413,15 +514,26 @@ void Console::render(bool everything) {
   const int rows = std::min(terminal_->rows(), pc::TextScreen::rows);
   const int columns = std::min(terminal_->columns(), pc::TextScreen::columns);
   for (int row = 0; row < rows; ++row) {
+    if (row == notice_row_) continue;  // the notice stands there
+    const bool whole = !shown_valid_ || row == stale_row_;
     for (int column = 0; column < columns; ++column) {
       const pc::Cell cell = screen.at(row, column);
       pc::Cell& shown = shown_[static_cast<std::size_t>(row * pc::TextScreen::columns + column)];
-      if (shown_valid_ && cell == shown) continue;
+      if (!whole && cell == shown) continue;
       terminal_->draw(row, column, cell);
       shown = cell;
     }
   }
   shown_valid_ = true;
+  stale_row_ = -1;
+  if (!notice_.empty()) {
+    for (int column = 0; column < terminal_->columns(); ++column) {
+      const auto at = static_cast<std::size_t>(column);
+      const char c = at < notice_.size() ? notice_[at] : ' ';
+      terminal_->draw(notice_row_, column,
+                      pc::Cell{static_cast<std::uint8_t>(c), notice_attribute});
+    }
+  }
   if (screen.bells() != bells_rung_) {
     bells_rung_ = screen.bells();
     beep();

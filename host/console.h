@@ -12,7 +12,12 @@
 // blink. Only cells that changed since the last frame are touched; the cursor is put
 // where the screen's cursor is; a BIOS beep rings the terminal's bell. A frame is drawn
 // when the machine is about to sleep, and while it is busy no more often than every
-// `render_interval`. A terminal smaller than 80x25 shows the top left part that fits.
+// `render_interval`; a change of the terminal's size (looked at every
+// `size_check_interval`) draws it all anew. A terminal smaller than 80x25 shows the top
+// left part that fits, and says so: its bottom row shows a notice (small_terminal_notice)
+// in place of the screen's row there, for `notice_time` or until the sysop's next key,
+// once for each size; when the console closes, every notice shown is written to standard
+// error as well, for the log.
 //
 // Input: the terminal in raw mode (no echo, no signals: ^C, ^S, ^Q and ^Z arrive as
 // keys), read without blocking from its descriptor (never through curses), decoded by
@@ -85,11 +90,20 @@ struct ConsoleSetting {
 };
 ConsoleSetting parse_console_setting(const char* setting);
 
+// The notice for a terminal of `rows` by `columns` that cannot show the whole 80x25 screen
+// (which rows and columns are not shown), in one line; empty when the terminal is large
+// enough.
+std::string small_terminal_notice(int rows, int columns);
+
 class Console final : public pc::HostEndpoint {
  public:
   // The terminal behind it: the curses screen and the descriptors (console.cpp).
   class Terminal;
   static constexpr pc::Nanoseconds render_interval = std::chrono::milliseconds{30};
+  // How long the notice of a small terminal stays when no key is pressed.
+  static constexpr pc::Nanoseconds notice_time = std::chrono::seconds{10};
+  // How often the terminal's size is looked at while the screen does not change.
+  static constexpr pc::Nanoseconds size_check_interval = std::chrono::milliseconds{250};
 
   Console(pc::Machine& machine, std::unique_ptr<Terminal> terminal);
   ~Console() override;
@@ -115,6 +129,13 @@ class Console final : public pc::HostEndpoint {
   // Draws the cells that changed since the last frame (all of them when `everything`),
   // rings the bell for new beeps, puts the cursor and refreshes the terminal.
   void render(bool everything);
+  // After a change of the terminal's size (and at the first frame): the notice of a size
+  // too small, unless this size was told already; a notice of another size goes.
+  void check_size(pc::Nanoseconds now);
+  // The notice leaves the bottom row, which is drawn anew.
+  void take_down_notice();
+  // A notice is up and its time is over (a key ends it at once).
+  bool notice_due(pc::Nanoseconds now) const;
 
   pc::Machine& machine_;
   std::unique_ptr<Terminal> terminal_;
@@ -127,10 +148,18 @@ class Console final : public pc::HostEndpoint {
   std::uint64_t shown_generation_ = 0;
   std::uint64_t bells_rung_ = 0;
   pc::Nanoseconds last_render_{};
+  pc::Nanoseconds last_size_check_{};
   bool released_ = false;
   bool input_closed_ = false;               // the terminal hung up: nothing more to read
   std::uint64_t untouched_generation_ = 0;  // the screen's generation when the console opened
   bool failed_ = false;                     // curses could not start on the terminal
+  int checked_rows_ = 0;                    // the size check_size last looked at
+  int checked_columns_ = 0;
+  std::vector<std::string> notices_;  // every notice put up, in order, for standard error
+  std::string notice_;                // the notice on the terminal now; empty when none
+  int notice_row_ = -1;               // the terminal row it covers
+  pc::Nanoseconds notice_until_{};
+  int stale_row_ = -1;  // a row of the screen to draw whole on the next frame
 };
 
 // Opens the console `setting` names (OMPAIR_CONSOLE's value; null when unset). Nothing

@@ -48,23 +48,47 @@ Opened<HostLine> open_address(const LineAddress& a, pc::Clock& clock, const std:
   return {nullptr, "unknown kind of line"};
 }
 
+// Whether `text` begins with `word`, ignoring the case of ASCII letters.
+bool starts_with_word(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (lower(text[i]) != lower(word[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+Opened<HostLine> try_open_line(std::string_view address, pc::Clock& clock, std::string_view name,
+                               std::FILE* messages) {
+  const ParsedAddress parsed = parse_line_address(address);
+  if (!parsed.address) {
+    return {nullptr, "bad line address \"" + std::string(address) + "\": " + parsed.error};
+  }
+  return open_address(*parsed.address, clock, std::string(name), messages);
+}
 
 std::unique_ptr<HostLine> open_line(std::string_view address, pc::Clock& clock,
                                     std::string_view name, std::FILE* messages) {
-  const std::string port(name);
-  const ParsedAddress parsed = parse_line_address(address);
-  Opened<HostLine> opened;
-  if (!parsed.address) {
-    opened.error = "bad line address \"" + std::string(address) + "\": " + parsed.error;
-  } else {
-    opened = open_address(*parsed.address, clock, port, messages);
-  }
+  Opened<HostLine> opened = try_open_line(address, clock, name, messages);
   if (opened.line) return std::move(opened.line);
-  std::fprintf(messages, "ompair: %s: %s; the port has no carrier\n", port.c_str(),
+  std::fprintf(messages, "ompair: %s: %s; the port has no carrier\n", std::string(name).c_str(),
                opened.error.c_str());
   std::fflush(messages);
   return std::make_unique<DeadLine>();
+}
+
+bool waits_for_caller(std::string_view address) {
+  const ParsedAddress parsed = parse_line_address(address);
+  if (parsed.address) {
+    return parsed.address->kind == LineKind::tcp_listen || parsed.address->kind == LineKind::pty;
+  }
+  const std::string_view endpoint = address.substr(0, address.find(','));
+  return starts_with_word(endpoint, "TCP-LISTEN:") ||
+         (endpoint.size() == 3 && starts_with_word(endpoint, "PTY"));
 }
 
 }  // namespace host

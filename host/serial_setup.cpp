@@ -1,11 +1,13 @@
 #include "host/serial_setup.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
 #include "host/line_address.h"
+#include "host/lines/dead_line.h"
 #include "host/open_line.h"
 #include "platform/machine.h"
 #include "platform/serial_config.h"
@@ -84,14 +86,20 @@ class SerialSetup::LazyPort final : public pc::PortDevice {
 
 SerialSetup::SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environment& env,
                          std::span<char* const> arguments, std::FILE* messages)
-    : machine_(machine), clock_(clock), messages_(messages) {
+    : machine_(machine), clock_(clock), messages_(messages), notes_(messages) {
+  // What the settings and the lines have to say is held until every line is open: a start
+  // that fails then prints its one line alone.
+  char* held_text = nullptr;
+  std::size_t held_size = 0;
+  std::FILE* held = open_memstream(&held_text, &held_size);
+  if (held != nullptr) notes_ = held;
+
   if (const char* type = env("OMPAIR_UART_TYPE"); type != nullptr) {
     if (const auto parsed = pc::parse_uart_type(type)) {
       config_.type = *parsed;
     } else {
-      std::fprintf(messages_,
-                   "ompair: OMPAIR_UART_TYPE=%s is not 8250, 16450 or 16550A; using %s\n", type,
-                   std::string(pc::uart_type_name(config_.type)).c_str());
+      std::fprintf(notes_, "ompair: OMPAIR_UART_TYPE=%s is not 8250, 16450 or 16550A; using %s\n",
+                   type, std::string(pc::uart_type_name(config_.type)).c_str());
     }
   }
   const auto note_stdio = [&](const char* address) {
@@ -143,11 +151,21 @@ SerialSetup::SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environme
     if (address == nullptr) continue;
     note_stdio(address);
     if (!fossil_) fossil_ = std::make_unique<pc::FossilDriver>(machine_);
-    fossil_lines_.push_back(
-        open_line(address, clock_, "FOSSIL port " + std::to_string(n), messages_));
+    fossil_lines_.push_back(open_named_line(address, "FOSSIL port " + std::to_string(n)));
     fossil_lines_.back()->set_quiet_hint(machine_);
     fossil_->attach(static_cast<std::uint16_t>(n), *fossil_lines_.back());
   }
+
+  notes_ = messages_;
+  if (held != nullptr) {
+    std::fclose(held);
+    if (start_failure_.empty()) std::fwrite(held_text, 1, held_size, messages_);
+    std::free(held_text);
+  }
+  if (!start_failure_.empty()) {
+    std::fprintf(messages_, "ompair: cannot start the door: %s\n", start_failure_.c_str());
+  }
+  std::fflush(messages_);
 }
 
 SerialSetup::~SerialSetup() {
@@ -159,10 +177,21 @@ SerialSetup::~SerialSetup() {
 void SerialSetup::open_uart(std::uint16_t base, int irq, const std::string& address,
                             const std::string& name) {
   Port port;
-  port.line = open_line(address, clock_, name, messages_);
+  port.line = open_named_line(address, name);
   port.line->set_quiet_hint(machine_);
   port.uart = std::make_unique<pc::Uart16550>(machine_, base, irq, *port.line, config_);
   ports_.push_back(std::move(port));
+}
+
+std::unique_ptr<HostLine> SerialSetup::open_named_line(const std::string& address,
+                                                       const std::string& name) {
+  // Once the start has failed nothing more is opened: the program ends without a call.
+  if (!start_failure_.empty()) return std::make_unique<DeadLine>();
+  if (!waits_for_caller(address)) return open_line(address, clock_, name, notes_);
+  Opened<HostLine> opened = try_open_line(address, clock_, name, notes_);
+  if (opened.line) return std::move(opened.line);
+  start_failure_ = name + ": " + opened.error;
+  return std::make_unique<DeadLine>();
 }
 
 bool SerialSetup::wait_for_callers(std::span<const pc::HostDescriptor> wake) {

@@ -8,6 +8,13 @@
 // connected call. A COM port the environment does not name stands on its default device
 // (/dev/ttyS0 … /dev/ttyS3), which is opened only when the door first touches the UART, so
 // that a local call opens nothing.
+//
+// A line that waits for its caller and cannot be set up (the port in use, a privileged
+// port, an address that is not this machine's or is written wrong, no pseudo-terminal to
+// be had) means there was never a call: the program does not start (cannot_start), and
+// the one line on the messages says which line and why; what the other lines would have
+// said is left out. Any other line that cannot be opened stands with no carrier
+// (open_line.h).
 #pragma once
 
 #include <cstdio>
@@ -37,6 +44,8 @@ class SerialSetup {
   SerialSetup(const SerialSetup&) = delete;
   SerialSetup& operator=(const SerialSetup&) = delete;
 
+  // A line that waits for its caller could not be set up: the door must not start.
+  bool cannot_start() const { return !start_failure_.empty(); }
   // Waits for the caller on every line that waits for one; false when the wait was
   // interrupted by `wake` (a signal) and the program should not start the door.
   bool wait_for_callers(std::span<const pc::HostDescriptor> wake);
@@ -51,10 +60,15 @@ class SerialSetup {
     std::unique_ptr<pc::Uart16550> uart;
   };
   void open_uart(std::uint16_t base, int irq, const std::string& address, const std::string& name);
+  // The line at `address` for the port `name`; a line that waits for its caller and cannot
+  // be set up becomes the start failure (and, as every line after it, a dead line).
+  std::unique_ptr<HostLine> open_named_line(const std::string& address, const std::string& name);
 
   pc::Machine& machine_;
   pc::Clock& clock_;
   std::FILE* messages_;
+  std::FILE* notes_;           // messages_, or what the constructor holds back until it ends
+  std::string start_failure_;  // which line could not be set up, and why
   pc::UartConfig config_{};
   std::vector<Port> ports_;
   std::vector<std::unique_ptr<LazyPort>> lazy_;

@@ -116,6 +116,8 @@ TEST_P(CarrierDrop, DoorEndsByItselfWithStatusZero) {
       << "the door took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
       << " ms";
   EXPECT_NE(file_text(log).find("CARRIER LOST!!"), std::string::npos) << sysop.capture();
+  // Once the console has left the sysop's terminal, which keeps the line.
+  EXPECT_TRUE(sysop.shows("\nompair: call ended: carrier lost\n")) << sysop.capture();
   EXPECT_GT(std::filesystem::last_write_time(drop_file), before);
   EXPECT_EQ(file_text(drop_file).size(), image.size());
 }

@@ -156,7 +156,7 @@ constexpr std::array<ExpectedCell, 16> expected_cells = {{
 }};
 static_assert(expected_cells.size() == 16);
 
-TEST_P(ConsoleScreen, ShowsTheTextScreenAndReadsKeys) {
+TEST_P(ConsoleScreen, ShowsTheScreenReadsKeys) {
   TempDir dir("ompair-console");
   Tmux tmux(server_name());
   const std::string modes = dir.path() + "/modes";
@@ -225,7 +225,7 @@ TEST_P(ConsoleWayOut, RestoresTheTerminal) {
 void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
 
 INSTANTIATE_TEST_SUITE_P(Exits, ConsoleWayOut,
-                         ::testing::Values(WayOut{"ReturnFromMainOnTheNamedDevice", "q",
+                         ::testing::Values(WayOut{"ReturnOnTheNamedDevice", "q",
                                                   "OMPAIR_CONSOLE=$(tty)"},
                                            WayOut{"StdExit", "x", "OMPAIR_CONSOLE=tty"},
                                            WayOut{"Abort", "a", "OMPAIR_CONSOLE=tty"}),

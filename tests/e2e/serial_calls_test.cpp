@@ -136,7 +136,7 @@ void PrintTo(const Handing& handing, std::ostream* out) { *out << handing.name; 
 
 class StdioCall : public ::testing::TestWithParam<Handing> {};
 
-TEST_P(StdioCall, CallerPlaysThroughSocatAndTheModesComeBack) {
+TEST_P(StdioCall, PlaysAndModesComeBack) {
   const Handing& handing = GetParam();
   if (!installed("socat") || !installed("telnet")) GTEST_SKIP() << "socat or telnet is missing";
   DoorFolder folder("ompair-stdio-call");
@@ -164,7 +164,7 @@ TEST_P(StdioCall, CallerPlaysThroughSocatAndTheModesComeBack) {
   ASSERT_NO_FATAL_FAILURE(reach_menu(caller));
   ASSERT_NO_FATAL_FAILURE(play_and_quit(caller));
   EXPECT_EQ(folder.exit_status(), "EXIT=0\n") << file_text(folder.file("stderr"));
-  EXPECT_EQ(file_text(folder.file("stderr")), "");
+  EXPECT_EQ(file_text(folder.file("stderr")), "ompair: call ended: the caller quit\n");
 
   // The console was none: nothing of the door reached the BBS's terminal.
   const std::string bbs_screen = bbs.capture();
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     Handings, StdioCall,
     ::testing::Values(Handing{"SocketPair", "", false}, Handing{"PipePair", ",pipes", false},
                       Handing{"RawPty", ",pty,raw,echo=0", true},
-                      Handing{"CookedPtyAsControllingTerminal", ",pty,setsid,ctty", true}),
+                      Handing{"CookedControllingPty", ",pty,setsid,ctty", true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // --- A FOSSIL driver's port --------------------------------------------------------------
@@ -206,8 +206,9 @@ TEST(SerialCalls, FossilPortOneOfTheArgumentIsDriverPortZero) {
   EXPECT_TRUE(sysop.shows(menu)) << sysop.capture();
   ASSERT_NO_FATAL_FAILURE(play_and_quit(caller));
   EXPECT_EQ(folder.exit_status(), "EXIT=0\n") << sysop.capture();
-  // Nothing else on standard error: no UART was opened beside the driver.
-  EXPECT_EQ(file_text(folder.file("stderr")), waiting);
+  // Nothing else on standard error but how the call ended: no UART was opened beside the
+  // driver.
+  EXPECT_EQ(file_text(folder.file("stderr")), waiting + "ompair: call ended: the caller quit\n");
 }
 
 // --- A caller who closes the client in the middle of a game ------------------------------

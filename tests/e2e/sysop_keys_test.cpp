@@ -144,6 +144,8 @@ TEST(SysopChat, SysopAndCallerSeeEachOtherThenTheSysopEndsTheCall) {
   ASSERT_TRUE(eventually([&] { return file_text(status_file).find('\n') != std::string::npos; }))
       << sysop.capture();
   EXPECT_EQ(file_text(status_file), "EXIT=0\n");
+  // Once the console has left the sysop's terminal.
+  EXPECT_TRUE(sysop.shows("\nompair: call ended: the sysop ended the call\n")) << sysop.capture();
 }
 
 TEST(SysopShell, F5RunsTheUsersShellOnTheSysopsTerminalAndTheDoorComesBack) {

@@ -1,19 +1,26 @@
 // The program entry: start-up in its order, its failures (exit status 1, nothing drawn,
 // one line on standard error), the daily count from the player's record, and the way out
-// through the quit path with exit status 0, also when the call ends at a prompt.
+// through the quit path with exit status 0, also when the call ends at a prompt, with the
+// words for how each call ended.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "door/door_open.h"
 #include "door/text.h"
+#include "game/game_main.h"
 #include "game/game_state.h"
 #include "game/player_file.h"
 #include "platform/pc.h"
+#include "serial/comm.h"
+#include "sysop/sysop_keys.h"
 #include "term/terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/screen_text.h"
@@ -53,11 +60,12 @@ struct StartFailure {
   std::vector<std::string> arguments;
   const char* drop_file;  // GENERIC.SYS written into the folder, or null for none
   int code;               // what door_open returned
+  friend void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
 };
 
 class StartUpFails : public ProgramEntry, public ::testing::WithParamInterface<StartFailure> {};
 
-TEST_P(StartUpFails, EndsWithStatusOneAndDrawsNothing) {
+TEST_P(StartUpFails, EndsWithStatusOne) {
   const StartFailure& failure = GetParam();
   if (failure.drop_file != nullptr) h.write_file("GENERIC.SYS", failure.drop_file);
   const auto before = vectors_now();
@@ -76,6 +84,7 @@ TEST_P(StartUpFails, EndsWithStatusOneAndDrawsNothing) {
   EXPECT_EQ(term.ansi_mode, 1) << "ANSI is switched on whatever door_open returned";
   EXPECT_EQ(error, std::string("ompair: cannot start the door: ") +
                        door_open_error_text(failure.code) + "\n");
+  EXPECT_EQ(game_call_ended(), nullptr) << "no call took place";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,6 +137,7 @@ struct EndAtPrompt {
   const char* name;
   const char* keys;  // typed before the line drops
   bool menu_was_drawn;
+  friend void PrintTo(const EndAtPrompt& c, std::ostream* os) { *os << c.name; }
 };
 
 class CallEndsAtPrompt : public ProgramEntry, public ::testing::WithParamInterface<EndAtPrompt> {};
@@ -151,6 +161,105 @@ INSTANTIATE_TEST_SUITE_P(Cases, CallEndsAtPrompt,
                                            EndAtPrompt{"AtTheMenu", "john doe\r\r", true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// ---- How the call ended ----
+
+// Runs `action` once, when the door has waited a second with every typed key taken.
+class WhenIdle final : public pc::HostEndpoint {
+ public:
+  WhenIdle(testing_support::DoorHarness& harness, std::function<void()> action)
+      : harness_(harness), action_(std::move(action)) {
+    harness_.machine.add_endpoint(*this);
+  }
+  ~WhenIdle() override { harness_.machine.remove_endpoint(*this); }
+  WhenIdle(const WhenIdle&) = delete;
+  WhenIdle& operator=(const WhenIdle&) = delete;
+  bool pump() override {
+    const pc::Nanoseconds now = harness_.clock.now();
+    if (!harness_.keyboard.empty() || !harness_.machine.keys().empty()) {
+      idle_since_ = now;
+    } else if (action_ && now - idle_since_ >= std::chrono::seconds{1}) {
+      const auto action = std::move(action_);
+      action_ = nullptr;
+      action();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  testing_support::DoorHarness& harness_;
+  std::function<void()> action_;
+  pc::Nanoseconds idle_since_{};
+};
+
+struct Ending {
+  const char* name;
+  const char* drop_file;
+  const char* keys;                                            // typed ahead
+  std::function<void(testing_support::DoorHarness&)> at_menu;  // once the door waits there
+  bool usr_unopenable;
+  const char* words;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+class CallEnds : public ProgramEntry, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(CallEnds, IsToldInWords) {
+  const Ending& ending = GetParam();
+  h.keyboard.patience = std::chrono::hours{1};
+  h.write_file("GENERIC.SYS", ending.drop_file);
+  if (ending.usr_unopenable) {
+    std::filesystem::create_directory(std::filesystem::path(h.folder()) / "OmPair.USR");
+  }
+  h.keyboard.type(ending.keys);
+  WhenIdle at_menu(h, ending.at_menu ? std::function<void()>([&] { ending.at_menu(h); })
+                                     : std::function<void()>());
+
+  EXPECT_EQ(run_program({"GENERIC.SYS"}), 0);
+  ASSERT_NE(game_call_ended(), nullptr);
+  EXPECT_STREQ(game_call_ended(), ending.words);
+}
+
+constexpr const char* one_minute_left = "SYSOP\r\nCOM0:\r\n1\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallEnds,
+    ::testing::Values(
+        Ending{"CallerQuits", game_testing::local_generic_sys, "john doe\r\rq\r", nullptr, false,
+               "the caller quit"},
+        Ending{"SysopPressesF8", game_testing::local_generic_sys, "john doe\r\r",
+               [](testing_support::DoorHarness& harness) {
+                 harness.keyboard.press(sysop_key_code::f8);
+               },
+               false, "the sysop ended the call"},
+        // SIGINT and SIGTERM reach the machine as this Ctrl-Break (host/signals).
+        Ending{"CtrlBreak", game_testing::local_generic_sys, "john doe\r\r",
+               [](testing_support::DoorHarness& harness) { harness.machine.ctrl_break(); }, false,
+               "Ctrl-Break (Ctrl-C, SIGINT or SIGTERM)"},
+        // As the timer tick leaves it when the carrier is gone.
+        Ending{"CarrierLost", game_testing::local_generic_sys, "john doe\r\r",
+               [](testing_support::DoorHarness&) {
+                 door_info.exit_reason = exit_reason_code::carrier_lost;
+                 door_info.exit_requested = 1;
+               },
+               false, "carrier lost"},
+        // As a drain that gave up on a blocked transmitter leaves it: door exit keeps the
+        // normal reason and its message.
+        Ending{"CarrierLostWhileBlocked", game_testing::local_generic_sys, "john doe\r\r",
+               [](testing_support::DoorHarness&) {
+                 serial_port.cts_blocked = 1;
+                 serial_port.carrier_lost = 1;
+                 door_info.exit_requested = 1;
+               },
+               false, "carrier lost"},
+        Ending{"KeyboardTimeout", game_testing::local_generic_sys, "john doe\r\r", nullptr, false,
+               "keyboard time-out"},
+        Ending{"TimeExpired", one_minute_left, "john doe\r\r", nullptr, false, "time expired"},
+        Ending{"PlayerFileCannotBeOpened", game_testing::local_generic_sys, "john doe\r", nullptr,
+               true, "a file error (OmPair.USR or OmPair.SCR could not be opened)"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // ---- Today's count of games from the player's record ----
 
 // OmPair.USR as the game keeps it: a header record, then the caller's.
@@ -172,12 +281,13 @@ struct DailyCount {
   std::int16_t record_games;
   bool refused;  // the first P of the call
   std::int16_t games_today;
+  friend void PrintTo(const DailyCount& c, std::ostream* os) { *os << c.name; }
 };
 
 class DailyCountFromRecord : public ProgramEntry,
                              public ::testing::WithParamInterface<DailyCount> {};
 
-TEST_P(DailyCountFromRecord, DecidesTheFirstRequestToPlay) {
+TEST_P(DailyCountFromRecord, DecidesFirstPlay) {
   const DailyCount& count = GetParam();
   h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
   h.write_file("OmPair.CNF", "\r\n\r\n3\r\n");
@@ -205,11 +315,11 @@ TEST_P(DailyCountFromRecord, DecidesTheFirstRequestToPlay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DailyCountFromRecord,
-    ::testing::Values(DailyCount{"TodayWithTheDayUsedUp", "12/22/26", 3, true, 4},
-                      DailyCount{"AnotherDayWithAnyCount", "12/21/26", 3, false, 1},
-                      DailyCount{"NeverPlayed", "00:00:00", 0, false, 1}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DailyCountFromRecord,
+                         ::testing::Values(DailyCount{"TodayUsedUp", "12/22/26", 3, true, 4},
+                                           DailyCount{"AnotherDayAnyCount", "12/21/26", 3, false,
+                                                      1},
+                                           DailyCount{"NeverPlayed", "00:00:00", 0, false, 1}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

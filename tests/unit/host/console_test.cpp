@@ -1,11 +1,13 @@
 // The console's parts that need no terminal: PC attributes as terminal colours,
-// OMPAIR_CONSOLE read, and what happens when the console asked for cannot be opened.
+// OMPAIR_CONSOLE read, what happens when the console asked for cannot be opened, and the
+// notice of a terminal too small for the screen.
 #include "host/console.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "platform/machine.h"
@@ -28,6 +30,16 @@ struct StyleCase {
   std::uint8_t attribute;
   bool sixteen_colours;
   CellStyle style;
+  // "Attr1E16Colours": the attribute in hex and the terminal's colours.
+  std::string name() const {
+    constexpr char hex[] = "0123456789ABCDEF";
+    std::string text = "Attr";
+    text += hex[attribute >> 4];
+    text += hex[attribute & 0x0F];
+    text += sixteen_colours ? "16Colours" : "8Colours";
+    return text;
+  }
+  friend void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name(); }
 };
 
 class ConsoleStyle : public ::testing::TestWithParam<StyleCase> {};
@@ -48,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Blinking bright red on black: the blink bit is not a background colour.
         StyleCase{0x8C, true, {9, 0, false, true}}, StyleCase{0x8C, false, {1, 0, true, true}},
         // Black on light grey (reverse video), cyan on brown.
-        StyleCase{0x70, false, {0, 7, false, false}},
-        StyleCase{0x63, false, {6, 3, false, false}}));
+        StyleCase{0x70, false, {0, 7, false, false}}, StyleCase{0x63, false, {6, 3, false, false}}),
+    [](const auto& test) { return test.param.name(); });
 
 TEST(ConsoleSetting, ReadsTheVariable) {
   using Kind = host::ConsoleSetting::Kind;
@@ -68,6 +80,7 @@ struct Unopenable {
   const char* name;
   const char* setting;
   bool reported;
+  friend void PrintTo(const Unopenable& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConsoleOpen : public ::testing::TestWithParam<Unopenable> {};
@@ -94,5 +107,33 @@ INSTANTIATE_TEST_SUITE_P(Settings, ConsoleOpen,
                                            Unopenable{"MissingDevice", "/nonexistent/ttyX", true},
                                            Unopenable{"NotATerminal", "/dev/null", true}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// What a terminal of each size leaves out, in a line that fits in 80 columns when only
+// rows are missing; none for 80x25 or larger.
+TEST(SmallTerminalNotice, SaysWhatIsNotShown) {
+  struct Size {
+    int rows;
+    int columns;
+    std::string notice;
+  };
+  const std::string screen = ", the sysop's screen is 80x25: ";
+  for (const Size& size : {
+           Size{25, 80, ""},
+           Size{50, 132, ""},
+           Size{24, 80, "ompair: terminal 80x24" + screen + "row 25 is not shown"},
+           Size{23, 100, "ompair: terminal 100x23" + screen + "rows 24-25 are not shown"},
+           Size{25, 79, "ompair: terminal 79x25" + screen + "column 80 is not shown"},
+           Size{30, 60, "ompair: terminal 60x30" + screen + "columns 61-80 are not shown"},
+           Size{24, 79, "ompair: terminal 79x24" + screen + "row 25 and column 80 are not shown"},
+           Size{1, 1, "ompair: terminal 1x1" + screen + "rows 2-25 and columns 2-80 are not shown"},
+       }) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    const std::string notice = host::small_terminal_notice(size.rows, size.columns);
+    EXPECT_EQ(notice, size.notice);
+    if (size.rows < 25 && size.columns >= 80) {
+      EXPECT_LE(notice.size(), 80u);
+    }
+  }
+}
 
 }  // namespace

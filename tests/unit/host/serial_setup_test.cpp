@@ -1,16 +1,22 @@
 // The serial ports as the environment sets them up: a named line behind its UART, the UART
-// model, and a message for a model that does not exist.
+// model, a message for a model that does not exist, and a line that waits for its caller
+// but cannot be set up, which fails the start.
 #include "host/serial_setup.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "platform/machine.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/virtual_clock.h"
 
 namespace {
@@ -70,6 +76,157 @@ TEST_F(SerialSetupTest, UnknownModelIsToldAndTheDefaultUsed) {
   }
   std::fclose(messages);
   EXPECT_NE(std::string(text).find("OMPAIR_UART_TYPE=16750"), std::string::npos) << text;
+}
+
+// ---- Lines that wait for their caller ----
+
+// A port on 127.0.0.1 that a listening socket of the test holds.
+class HeldPort {
+ public:
+  HeldPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd_, 1);
+    socklen_t length = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~HeldPort() { close(fd_); }
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+  std::string text() const { return std::to_string(port_); }
+
+ private:
+  int fd_;
+  std::uint16_t port_ = 0;
+};
+
+// What a SerialSetup with `settings` printed, and whether it could start.
+struct SetupOutcome {
+  bool cannot_start = false;
+  std::string messages;
+};
+
+SetupOutcome set_up(const std::map<std::string, std::string>& settings) {
+  testing_support::VirtualClock clock;
+  pc::Machine machine{clock};
+  const host::Environment env = [&](const char* name) -> const char* {
+    const auto it = settings.find(name);
+    return it == settings.end() ? nullptr : it->second.c_str();
+  };
+  std::FILE* messages = std::tmpfile();
+  SetupOutcome outcome;
+  {
+    host::SerialSetup setup(machine, clock, env, {}, messages);
+    outcome.cannot_start = setup.cannot_start();
+  }
+  std::rewind(messages);
+  for (int c = 0; (c = std::fgetc(messages)) != EOF;) outcome.messages += static_cast<char>(c);
+  std::fclose(messages);
+  return outcome;
+}
+
+struct WaitingLineFails {
+  const char* name;
+  // The settings, given the held port's number.
+  std::function<std::map<std::string, std::string>(const std::string& held)> settings;
+  std::string line;  // the one line expected, up to the reason
+  const char* reason;
+};
+
+void PrintTo(const WaitingLineFails& c, std::ostream* out) { *out << c.name; }
+
+class CannotStart : public ::testing::TestWithParam<WaitingLineFails> {};
+
+// Exactly one line, which names the port and says why; the notes of the lines that did
+// open (a TCP-LISTEN's "waits for a caller") and the settings' warnings stay unsaid.
+TEST_P(CannotStart, WithOneLineSayingWhichAndWhy) {
+  const HeldPort held;
+  const WaitingLineFails& c = GetParam();
+  const SetupOutcome outcome = set_up(c.settings(held.text()));
+  EXPECT_TRUE(outcome.cannot_start);
+  EXPECT_EQ(outcome.messages.rfind("ompair: cannot start the door: " + c.line, 0), 0u)
+      << outcome.messages;
+  EXPECT_NE(outcome.messages.find(c.reason), std::string::npos) << outcome.messages;
+  EXPECT_EQ(std::count(outcome.messages.begin(), outcome.messages.end(), '\n'), 1)
+      << outcome.messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CannotStart,
+    ::testing::Values(
+        WaitingLineFails{"PortInUse",
+                         [](const std::string& held) {
+                           return std::map<std::string, std::string>{
+                               {"OMPAIR_COM1", "TCP-LISTEN:" + held + ",telnet"}};
+                         },
+                         "COM1: cannot listen on 127.0.0.1:", "Address already in use"},
+        WaitingLineFails{
+            "NotThisMachinesAddress",
+            [](const std::string&) {
+              return std::map<std::string, std::string>{
+                  {"OMPAIR_COM2", "TCP-LISTEN:192.0.2.1:2323"}};
+            },
+            "COM2: cannot listen on 192.0.2.1:2323: ", "Cannot assign requested address"},
+        WaitingLineFails{
+            "BadListenAddress",
+            [](const std::string&) {
+              return std::map<std::string, std::string>{{"OMPAIR_COM1", "TCP-LISTEN:telnet"}};
+            },
+            "COM1: bad line address", "the port is not a number"},
+        WaitingLineFails{"PtyWithADeviceOption",
+                         [](const std::string&) {
+                           return std::map<std::string, std::string>{{"OMPAIR_COM1", "PTY,clocal"}};
+                         },
+                         "COM1: bad line address", "clocal applies to a device only"},
+        WaitingLineFails{
+            "FossilPortInUse",
+            [](const std::string& held) {
+              return std::map<std::string, std::string>{{"OMPAIR_FOSSIL0", "TCP-LISTEN:" + held}};
+            },
+            "FOSSIL port 0: cannot listen on 127.0.0.1:", "Address already in use"},
+        WaitingLineFails{"AfterLinesThatOpened",
+                         [](const std::string& held) {
+                           return std::map<std::string, std::string>{
+                               {"OMPAIR_UART_TYPE", "16750"},
+                               {"OMPAIR_COM1", "TCP-LISTEN:0"},
+                               {"OMPAIR_COM2", "/dev/ompair-no-such-tty"},
+                               {"OMPAIR_COM3", "TCP-LISTEN:" + held}};
+                         },
+                         "COM3: cannot listen on 127.0.0.1:", "Address already in use"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A privileged port is refused to an ordinary user (the check gives up root to see it).
+TEST(CannotStart, PrivilegedPort) {
+  const std::string failed = testing_support::as_ordinary_user([]() -> std::string {
+    const SetupOutcome outcome = set_up({{"OMPAIR_COM1", "TCP-LISTEN:23"}});
+    if (!outcome.cannot_start) return "started: " + outcome.messages;
+    const std::string expected =
+        "ompair: cannot start the door: COM1: cannot listen on 127.0.0.1:23: "
+        "Permission denied\n";
+    return outcome.messages == expected ? std::string{} : "messages: " + outcome.messages;
+  });
+  EXPECT_EQ(failed, "");
+}
+
+// The lines that do open, and those that open as dead lines, start the door as before,
+// with what they have to say.
+TEST(CannotStart, NotForLinesThatOpenOrThatOpenDead) {
+  const SetupOutcome listening = set_up({{"OMPAIR_COM1", "TCP-LISTEN:0"}});
+  EXPECT_FALSE(listening.cannot_start);
+  EXPECT_EQ(listening.messages.rfind("ompair: COM1 waits for a caller on 127.0.0.1:", 0), 0u)
+      << listening.messages;
+
+  for (const char* address : {"/dev/ompair-no-such-tty", "FD:987", "COM9"}) {
+    SCOPED_TRACE(address);
+    const SetupOutcome dead = set_up({{"OMPAIR_COM1", address}});
+    EXPECT_FALSE(dead.cannot_start);
+    EXPECT_EQ(dead.messages.rfind("ompair: COM1: ", 0), 0u) << dead.messages;
+    EXPECT_NE(dead.messages.find("; the port has no carrier\n"), std::string::npos)
+        << dead.messages;
+  }
 }
 
 }  // namespace
