@@ -1,5 +1,6 @@
 // The program: builds the virtual PC, joins it to Linux (clock, files, program execution,
 // signals, the sysop's console) and runs the door on it.
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "game/game_main.h"
+#include "game/usage.h"
 #include "host/console.h"
 #include "host/posix_dos_files.h"
 #include "host/program_runner.h"
@@ -16,7 +18,11 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// One run of the door on the machine, from the serial lines to the end of the call; every
+// line and the console give their terminals back (modes, screen) when it returns.
+int run_door(int argc, char** argv) {
   host::RealClock clock;
   pc::Machine machine(clock);
   host::PosixDosFiles files;
@@ -38,9 +44,11 @@ int main(int argc, char** argv) {
   machine.add_endpoint(signals);
 
   // The lines behind the serial ports; a BBS hands a door a connected call, so a line that
-  // waits for its caller is waited for before the door starts (a signal gives up).
+  // waits for its caller is waited for before the door starts (a signal gives up), and one
+  // that cannot be set up is a failed start.
   host::SerialSetup serial(machine, clock, [](const char* name) { return std::getenv(name); },
                            {argv, static_cast<std::size_t>(argc)});
+  if (serial.cannot_start()) return 1;
   std::vector<pc::HostDescriptor> wake;
   signals.descriptors(wake);
   if (!serial.wait_for_callers(wake)) return 1;
@@ -56,5 +64,20 @@ int main(int argc, char** argv) {
   pc::bind_machine(&machine);
   const int status = game_main(argc, argv);
   pc::bind_machine(nullptr);
+  if (console) machine.remove_endpoint(*console);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // --help and --version are answered before anything opens.
+  if (const auto status = answer_own_option(argc, argv)) return *status;
+  const int status = run_door(argc, argv);
+  // Last, once the sysop's screen and every line's terminal modes are given back, so that
+  // the line stays on the sysop's terminal and in the BBS's log, at the start of a line.
+  if (const char* ended = game_call_ended()) {
+    std::fprintf(stderr, "ompair: call ended: %s\n", ended);
+  }
   return status;
 }
