@@ -19,7 +19,7 @@ tests=(
   clang-format                     # the layout check of CI (scripts/check-format.sh)
 )
 packaging=(
-  dpkg-dev                         # dpkg-shlibdeps: the package's run-time dependencies
+  dpkg-dev file                    # dpkg-shlibdeps and file: the package's run-time dependencies
 )
 
 case "${1:-all}" in
