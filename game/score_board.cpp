@@ -22,6 +22,8 @@ constexpr std::int16_t most_records = 100;
 constexpr std::size_t name_indent = 21;
 constexpr std::size_t score_column = 30;  // from the start of the name
 constexpr std::int32_t least_listed_score = 2;
+// What stands on the board for a byte of a name that a terminal could take as a control.
+constexpr char control_stand_in = '?';
 
 constexpr const char* board_heading =
     "\n\n                      Ombrel Pairquest Score Board \n\n"
@@ -51,12 +53,35 @@ std::vector<PlayerRecord> read_board_records() {
   return records;
 }
 
+// Whether a terminal may act on the byte rather than show it: the C0 controls, DEL, and
+// 80h-9Fh. The last are letters of code page 437 (Ç, ü, é, Ä, É, Ü ...), but an 8-bit
+// terminal that is not CP437 reads them as C1 controls (9Bh CSI, 9Dh OSC, 90h DCS), and a
+// UTF-8 terminal reads C2h followed by one of them as the same controls. The caller's
+// character set is not known to the door, so on the board they all stand in for '?'.
+bool terminal_may_act_on(unsigned char byte) {
+  constexpr unsigned char first_printable = 0x20;
+  constexpr unsigned char del = 0x7F;
+  constexpr unsigned char last_c1 = 0x9F;
+  return byte < first_printable || (byte >= del && byte <= last_c1);
+}
+
+// The name as the board shows it: one stand-in for each byte a terminal could act on, so
+// that a name from a drop file (or typed at the name prompt) can neither move another
+// caller's cursor nor send his terminal commands. The stored record keeps its bytes.
+std::string shown_name(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (terminal_may_act_on(static_cast<unsigned char>(c))) c = control_stand_in;
+  }
+  return shown;
+}
+
 // The board's text: the heading, then one line for each caller with a score above 1.
 std::string board_text(const std::vector<PlayerRecord>& sorted) {
   std::string text = board_heading;
   for (const PlayerRecord& record : sorted) {
     if (!player_disk::is_caller_record(record) || record.score < least_listed_score) continue;
-    const std::string_view name = text_of(record.name);
+    const std::string name = shown_name(text_of(record.name));
     text.append(name_indent, ' ');
     text.append(name);
     text.append(score_column > name.size() ? score_column - name.size() : 0, ' ');

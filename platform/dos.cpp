@@ -4,6 +4,7 @@
 #include <span>
 
 #include "platform/ansi_console.h"
+#include "platform/bios_keyboard.h"
 #include "platform/key_buffer.h"
 #include "platform/machine.h"
 #include "platform/program_runner.h"
@@ -13,6 +14,9 @@ namespace pc {
 namespace {
 constexpr int tab_width = 8;
 constexpr std::uint16_t ctrl_break_key = 0x0000;  // what the BIOS stores for Ctrl-Break
+// Function 0Bh's answers in AL.
+constexpr std::uint8_t input_waiting = 0xFF;
+constexpr std::uint8_t input_none = 0x00;
 
 // A key DOS takes for Ctrl-C: any key whose character is 03h, or Ctrl-Break's 0000h.
 bool is_ctrl_c(std::uint16_t key) {
@@ -44,6 +48,13 @@ void Dos::service(Regs& regs) {
       }
       display_character(regs.dl());
       regs.set_al(regs.dl() == ascii::tab ? ' ' : regs.dl());
+      break;
+    case dos_fn::input_status:
+      if (!input_status(regs)) {
+        run_break_handler(regs);
+        service(regs);
+        return;
+      }
       break;
     case dos_fn::set_vector:
       machine_.set_vector(regs.al(), regs.vector);
@@ -150,6 +161,27 @@ bool Dos::check_ctrl_c() {
   if (!key || !is_ctrl_c(*key)) return false;
   keys_.pop();
   machine_.note_progress();
+  return true;
+}
+
+// Function 0Bh through the BIOS keyboard service: the check pumps the host, so a key that
+// arrives now is looked at here before the program can read it. False when the first key
+// was a Ctrl-C, which is then removed (the caller runs the break).
+bool Dos::input_status(Regs& regs) {
+  Regs check;
+  check.set_ah(keyboard_fn::check);
+  machine_.int86(vec::keyboard, check);
+  if (check.zero()) {
+    regs.set_al(input_none);
+    return true;
+  }
+  if (is_ctrl_c(check.ax)) {
+    Regs read;
+    read.set_ah(keyboard_fn::read);
+    machine_.int86(vec::keyboard, read);
+    return false;
+  }
+  regs.set_al(input_waiting);
   return true;
 }
 

@@ -6,6 +6,11 @@
 //       03h, or 0000h from Ctrl-Break) waiting first in the buffer is removed, "^C" and
 //       CR LF are shown, INT 23h is invoked, and the call is then re-executed, so the
 //       character is written after it. Any other key is left where it is.
+//   0Bh check standard input status -> AL FFh when a key waits, 00h when none. DOS looks
+//       at the keyboard through INT 16h 01h and makes the same Ctrl-C check first, in
+//       every BREAK setting: a Ctrl-C or Ctrl-Break waiting first is removed, "^C" and
+//       CR LF are shown, INT 23h is invoked and the call re-executed. A program that asks
+//       DOS (not the BIOS) whether a key waits thus never reads a Ctrl-C as a key.
 //   25h set vector AL from regs.vector;  35h get vector AL -> regs.vector
 //   2Ah get date -> CX year, DH month, DL day, AL day of week (0 Sunday)
 //   2Ch get time -> CH hour, CL minute, DH second, DL hundredths
@@ -43,6 +48,7 @@ class ProgramRunner;
 // INT 21h function numbers (AH).
 namespace dos_fn {
 inline constexpr std::uint8_t display_character = 0x02;
+inline constexpr std::uint8_t input_status = 0x0B;
 inline constexpr std::uint8_t set_vector = 0x25;
 inline constexpr std::uint8_t get_date = 0x2A;
 inline constexpr std::uint8_t get_time = 0x2C;
@@ -86,6 +92,7 @@ class Dos {
   void display_character(std::uint8_t character);
   void write_handle(Regs& regs);
   bool check_ctrl_c();
+  bool input_status(Regs& regs);
   void run_break_handler(Regs& regs);
 
   Machine& machine_;

@@ -204,9 +204,11 @@ void FossilDriver::set_rate(Port& port, std::uint8_t code) {
   port.line->set_format(divisor, line_control);
 }
 
-// Queues the byte, waiting for room first; with the carrier gone nobody takes it.
+// Queues the byte, waiting for room first; with the carrier gone nobody takes it. A
+// Ctrl-Break ends the wait (the byte is dropped): the program is being stopped, and a
+// caller who takes nothing must not keep it here.
 void FossilDriver::send(Port& port, std::uint8_t byte) {
-  while (port.output.size() >= output_buffer_size && carrier(port)) {
+  while (port.output.size() >= output_buffer_size && carrier(port) && !machine_.ctrl_break_flag()) {
     wait();
     move(port);
   }
@@ -215,10 +217,11 @@ void FossilDriver::send(Port& port, std::uint8_t byte) {
   machine_.note_progress();
 }
 
-// The next input byte, waiting for one; FFFFh once the carrier is gone with nothing left.
+// The next input byte, waiting for one; FFFFh once the carrier is gone with nothing left,
+// or when a Ctrl-Break ends the wait.
 std::uint16_t FossilDriver::receive(Port& port) {
   while (port.input.empty()) {
-    if (!carrier(port)) return fossil::nothing;
+    if (!carrier(port) || machine_.ctrl_break_flag()) return fossil::nothing;
     wait();
     move(port);
   }
@@ -241,9 +244,10 @@ std::uint16_t FossilDriver::peek(Port& port) {
 }
 
 // Waits until the output buffer and the line have sent everything; a lost carrier or a
-// held transmitter ends the wait, since nothing would move.
+// held transmitter ends the wait, since nothing would move, and so does a Ctrl-Break.
 void FossilDriver::drain(Port& port) {
-  while ((!port.output.empty() || !port.line->send_drained()) && carrier(port) && !port.held) {
+  while ((!port.output.empty() || !port.line->send_drained()) && carrier(port) && !port.held &&
+         !machine_.ctrl_break_flag()) {
     wait();
     move(port);
   }

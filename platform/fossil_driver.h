@@ -18,6 +18,8 @@
 //   06h DTR: AL 00h lower, 01h raise
 //   08h returns once everything queued has gone to the line (or the carrier is lost, or
 //       the transmitter is held)
+// A Ctrl-Break (the BIOS break flag) ends the waits of 01h, 02h and 08h: the program is
+// being stopped, and a caller who takes nothing must not hold it in the driver.
 //   0Ch peek                              -> AH 00h, AL the next byte (kept); FFFFh if none
 //   10h AL bit 0: ^C/^K checking (those bytes are then taken out of the input and only
 //       noted), bit 1: transmitter held        -> AX 0001h when ^C or ^K came since the

@@ -70,6 +70,7 @@ void Machine::delay_ms(unsigned ms) {
     wait_until(next_deadline(end));
     boundary(true);
   }
+  if (ms > 0) empty_polls_ = 0;
 }
 
 void Machine::map_ports(std::uint16_t first, std::uint16_t count, PortDevice& device) {
@@ -108,6 +109,7 @@ void Machine::wait_for_event() {
 
 void Machine::ctrl_break() {
   note_progress();
+  ctrl_break_flag_ = true;
   Regs regs;
   int86(vec::ctrl_break, regs);
 }

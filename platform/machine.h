@@ -85,7 +85,11 @@ class Machine {
   void int86(std::uint8_t number, Regs& regs);
   std::uint8_t inp(std::uint16_t port);
   void outp(std::uint16_t port, std::uint8_t value);
-  // Waits `ms` milliseconds of machine time, sleeping in the host between interrupts.
+  // Waits `ms` milliseconds of machine time, sleeping in the host between interrupts, and
+  // returns at that time (at the first boundary at or after it). The wait was the
+  // program's own, not a spin: the polls after it start a new count of empty polls, so
+  // that a loop of delays and key polls takes the time its delays add up to, rather than
+  // each poll sleeping on to the next timer tick.
   void delay_ms(unsigned ms);
 
   // Wiring of devices and host endpoints.
@@ -105,9 +109,13 @@ class Machine {
   // then pumps and delivers. The keyboard's waiting read and the idle polls use it.
   void wait_for_event();
 
-  // The host's interrupt signal (SIGINT, SIGTERM): Ctrl-Break. Invokes INT 1Bh, whose
+  // The host's interrupt signal (SIGINT, SIGTERM): Ctrl-Break, as the BIOS keyboard
+  // handler takes it: sets the BIOS break flag (bit 7 of 40:71h) and invokes INT 1Bh, whose
   // handler at reset (DOS's) sets the break flag that the next DOS call acts on.
   void ctrl_break();
+  // Bit 7 of 40:71h: a Ctrl-Break has come since start. The BIOS never clears it, so a
+  // program's waits can still see it after the break's handler has run.
+  bool ctrl_break_flag() const { return ctrl_break_flag_; }
   // Hands the host terminal to a child program and takes it back (program execution).
   void release_terminal();
   void reclaim_terminal();
@@ -179,6 +187,7 @@ class Machine {
   std::chrono::nanoseconds last_pump_{};
   std::uint32_t bios_ticks_ = 0;
   bool midnight_flag_ = false;
+  bool ctrl_break_flag_ = false;
   MachineStats stats_;
 };
 

@@ -29,6 +29,8 @@ inline void int86(std::uint8_t number, Regs& regs) { machine().int86(number, reg
 inline std::uint8_t inp(std::uint16_t port) { return machine().inp(port); }
 inline void outp(std::uint16_t port, std::uint8_t value) { machine().outp(port, value); }
 inline void delay_ms(unsigned ms) { machine().delay_ms(ms); }
+// The BIOS Ctrl-Break flag (bit 7 of 40:71h): a Ctrl-Break has come since start.
+inline bool ctrl_break_flag() { return machine().ctrl_break_flag(); }
 // The DOS file API.
 DosFiles& files();
 // A variable of the DOS environment (COMSPEC, ...), or nothing when it is not set.

@@ -10,6 +10,9 @@
 //                    test; then until the transmitter has finished its burst
 //   door_comm_drain  until the queue is empty, in tries of drain_wait 55 ms steps; five
 //                    tries without progress give up (CTS held off)
+// A Ctrl-Break (the BIOS break flag: the local keyboard's, or the host's interrupt
+// signal) ends every one of these waits at once, the exit's drain included: the program
+// has been told to stop, and nobody waits any longer for a caller who takes nothing.
 #include <cstdint>
 
 #include "clock/call_clock.h"
@@ -37,6 +40,9 @@ constexpr std::size_t queue_run_limit = 512;
 // Whether MSR shows CTS on.
 bool cts_on() { return (pc::inp(uart_port(pc::uart_reg::msr)) & pc::msr::cts) != 0; }
 
+// A Ctrl-Break has come: the call is ending and no wait for the caller goes on.
+bool break_seen() { return pc::ctrl_break_flag(); }
+
 // The caller gone: the call ends and nothing more is sent.
 void mark_carrier_lost() {
   door_info.exit_requested = 1;
@@ -48,7 +54,7 @@ void mark_carrier_lost() {
 // (the call ends, the output was stopped, or the carrier is gone).
 bool wait_for_room(std::uint16_t steps) {
   for (;;) {
-    if (door_info.exit_requested == 1) return false;
+    if (door_info.exit_requested == 1 || break_seen()) return false;
     if (output_aborted() == 1 || serial_port.xoff_held == 0) break;
     pc::delay_ms(xoff_step_ms);
     door_inkey();
@@ -65,7 +71,7 @@ bool wait_for_room(std::uint16_t steps) {
   serial_port.cts_blocked = 0;
   if (output_aborted() == 1) return false;
   for (;;) {
-    if (call_clock.keyboard_timed_out == 1) return false;
+    if (call_clock.keyboard_timed_out == 1 || break_seen()) return false;
     if (door_comm_line_status() == line_status::carrier_gone) {
       mark_carrier_lost();
       return false;
@@ -127,7 +133,7 @@ int drain_uart() {
       case DrainStep::check:
         if (serial_port.carrier_check == 1 && serial_port.carrier_lost == 1) return 0;
         door_inkey();
-        if (door_info.exit_requested == 1) return 0;
+        if (door_info.exit_requested == 1 || break_seen()) return 0;
         if (serial_port.tx_busy != 0) {
           if (queue.count == 0) {
             step = DrainStep::transmitter;
@@ -148,7 +154,7 @@ int drain_uart() {
         for (std::uint16_t i = 0; i < serial_port.drain_wait; ++i) {
           pc::delay_ms(drain_step_ms);
           door_inkey();
-          if (door_info.exit_requested == 1) return 0;
+          if (door_info.exit_requested == 1 || break_seen()) return 0;
           if (queue.count == 0) {
             step = DrainStep::transmitter;
             break;

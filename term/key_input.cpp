@@ -1,7 +1,11 @@
-// The non-blocking key poll: the local keyboard through the BIOS keyboard service, sysop
-// keys acted on first, then one byte from the caller's receive queue.
-//   INT 16h 01h key waiting?  -> ZF set when none
+// The non-blocking key poll: the local keyboard, sysop keys acted on first, then one byte
+// from the caller's receive queue.
+//   INT 21h 0Bh key waiting?  -> AL 00h when none; DOS's Ctrl-C check runs first, so a
+//                                Ctrl-C or Ctrl-Break goes to INT 23h and is never read
 //   INT 16h 00h read key      -> AH scan code, AL character code (0 for an extended key)
+// Asking DOS rather than the BIOS whether a key waits is what lets Ctrl-C end the call at
+// any prompt: the BIOS check would hand the 03h to the door as a key, which every input
+// ignores, before DOS's own check during output could see it.
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "platform/pc.h"
@@ -15,7 +19,8 @@ namespace {
 
 constexpr std::uint8_t keyboard_interrupt = 0x16;
 constexpr std::uint8_t keyboard_read = 0x00;
-constexpr std::uint8_t keyboard_check = 0x01;
+constexpr std::uint8_t dos_interrupt = 0x21;
+constexpr std::uint8_t dos_input_status = 0x0B;
 
 // The code of a key with no character: its scan code in the high byte.
 std::uint16_t extended_code(std::uint8_t scan) { return static_cast<std::uint16_t>(scan << 8); }
@@ -29,12 +34,12 @@ void restart_inactivity() {
   pc::enable_interrupts();
 }
 
-// INT 16h 01h: whether a key is waiting.
+// INT 21h 0Bh: whether a key is waiting, after DOS's Ctrl-C check.
 bool key_waiting() {
   pc::Regs regs;
-  regs.set_ah(keyboard_check);
-  pc::int86(keyboard_interrupt, regs);
-  return !regs.zero();
+  regs.set_ah(dos_input_status);
+  pc::int86(dos_interrupt, regs);
+  return regs.al() != 0;
 }
 
 // INT 16h 00h: the next key, removed from the buffer.

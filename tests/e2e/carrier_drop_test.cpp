@@ -27,16 +27,6 @@ using testing_support::shell_quote;
 using testing_support::TempDir;
 using testing_support::Tmux;
 
-// The sample PCBOARD.SYS made a remote call: a connection speed in place of Local, and
-// the port digit 1 (COM1).
-std::string remote_pcboard_sys() {
-  std::string image = file_text(std::string(OMPAIR_SOURCE_TREE) + "/examples/PCBOARD.SYS");
-  if (image.size() < 128) return {};
-  image.replace(18, 5, "38400");
-  image[125] = '1';
-  return image;
-}
-
 // A help file long enough to stop at the paging prompt.
 std::string long_help() {
   std::string text;
@@ -69,7 +59,7 @@ TEST_P(CarrierDrop, DoorEndsByItselfWithStatusZero) {
   testing_support::copy_sample_data(OMPAIR_SOURCE_TREE, dir.path());
   std::ofstream(dir.path() + "/OmPair.HLP", std::ios::binary) << long_help();
   const std::string drop_file = dir.path() + "/PCBOARD.SYS";
-  const std::string image = remote_pcboard_sys();
+  const std::string image = testing_support::remote_pcboard_sys(OMPAIR_SOURCE_TREE);
   ASSERT_FALSE(image.empty());
   std::ofstream(drop_file, std::ios::binary) << image;
   // An hour old, so that the write-back at exit shows in the modification time.

@@ -185,3 +185,53 @@ TEST(LocalCall, PortToListenOnInUseFailsTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the sysop presses Ctrl-C: the keys that lead there from the title, and what the
+// pane shows once the door waits there.
+struct CtrlCPlace {
+  const char* name;
+  const char* keys;
+  const char* waits_at;
+};
+
+class CtrlCAtTheKeyboard : public ::testing::TestWithParam<CtrlCPlace> {};
+
+// Ctrl-C from the sysop's terminal (the byte 03h, which the raw console reads as a key)
+// ends the call as a Ctrl-Break: exit status 0, and standard error says so.
+TEST_P(CtrlCAtTheKeyboard, EndsTheCall) {
+  const CtrlCPlace& place = GetParam();
+  TempDir dir("ompair-ctrl-c");
+  ASSERT_FALSE(dir.path().empty());
+  const std::filesystem::path source(OMPAIR_SOURCE_TREE);
+  testing_support::copy_sample_data(OMPAIR_SOURCE_TREE, dir.path());
+  std::filesystem::copy_file(source / "examples" / "GENERIC.SYS", dir.path() + "/GENERIC.SYS");
+
+  Tmux tmux("ompair-ctrl-c-" + std::string(place.name) + "-" + std::to_string(getpid()));
+  tmux.start("ulimit -c 0; cd " + shell_quote(dir.path()) + " && " + shell_quote(OMPAIR_PROGRAM) +
+             " GENERIC.SYS 2>err; echo EXIT=$? > status; exec cat");
+  ASSERT_TRUE(tmux.shows("Please enter first and last name (MAX 25) ->")) << tmux.capture();
+  tmux.send_keys("'john doe' Enter");
+  ASSERT_TRUE(tmux.shows("Press (Enter) to continue:")) << tmux.capture();
+  tmux.send_keys("Enter");
+  ASSERT_TRUE(tmux.shows("Enter Command?")) << tmux.capture();
+  if (*place.keys != '\0') tmux.send_keys(place.keys);
+  ASSERT_TRUE(tmux.shows(place.waits_at)) << tmux.capture();
+
+  tmux.send_keys("C-c");
+  const std::string status_file = dir.path() + "/status";
+  ASSERT_TRUE(eventually([&] { return file_text(status_file).find('\n') != std::string::npos; }))
+      << tmux.capture();
+  EXPECT_EQ(file_text(status_file), "EXIT=0\n");
+  EXPECT_EQ(file_text(dir.path() + "/err"),
+            "ompair: call ended: Ctrl-Break (Ctrl-C, SIGINT or SIGTERM)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CtrlCAtTheKeyboard,
+                         ::testing::Values(CtrlCPlace{"Menu", "", "Enter Command?"},
+                                           CtrlCPlace{"PagedHelp", "h Enter", "More:"},
+                                           CtrlCPlace{"GamePrompt", "p Enter", "(Selection #1):"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace

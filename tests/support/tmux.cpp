@@ -209,6 +209,14 @@ void copy_sample_data(const std::string& source_tree, const std::string& folder)
   }
 }
 
+std::string remote_pcboard_sys(const std::string& source_tree) {
+  std::string image = file_text(source_tree + "/examples/PCBOARD.SYS");
+  if (image.size() < 128) return {};
+  image.replace(18, 5, "38400");
+  image[125] = '1';
+  return image;
+}
+
 int free_port() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return 0;

@@ -28,6 +28,10 @@ std::string file_text(const std::string& path);
 // folder holds them.
 void copy_sample_data(const std::string& source_tree, const std::string& folder);
 
+// The sample PCBOARD.SYS of the source tree made a remote call: a connection speed in place
+// of Local, and the port digit 1 (COM1). Empty when the sample is shorter than a real file.
+std::string remote_pcboard_sys(const std::string& source_tree);
+
 // A TCP port on the loopback that nothing listens on now.
 int free_port();
 

@@ -1,6 +1,7 @@
 // The score board: OmPair.SCR written anew from the first 100 records of OmPair.USR,
 // highest score first, scores of 0 and 1 (the header's among them) and void records left
-// out, each name padded to 30 columns, then shown on the screen.
+// out, each name padded to 30 columns, then shown on the screen; names whose bytes a
+// terminal would act on reach the caller with stand-ins.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +10,9 @@
 #include "game/game_state.h"
 #include "game/player_file.h"
 #include "game/player_record.h"
+#include "platform/uart16550.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/scripted_line.h"
 #include "tests/unit/game/game_call.h"
 
 namespace {
@@ -86,6 +89,56 @@ TEST(ScoreBoard, WritesTheFirstHundredRecordsByScoreAndShowsThem) {
   EXPECT_TRUE(shows(h.screen(), "EVE                           70000"));
   EXPECT_FALSE(shows(h.screen(), "LATECOMER"));
   EXPECT_TRUE(shows(h.screen(), "Press (Enter) to continue:"));
+}
+
+// Names a drop file could have brought in (or a caller typed at the name prompt): a cursor
+// move, a window title set by OSC and ended by BEL, the 8-bit CSI 9Bh with a DEL. Each
+// byte a terminal could act on stands as '?' on the board; a code page 437 letter from
+// A0h on (Ñ) stays, and the stored names keep their bytes.
+TEST(ScoreBoard, ControlBytesInNamesReachNoCallerAsControls) {
+  game_reset();
+  testing_support::DoorHarness h;
+  h.keyboard.patience = std::chrono::seconds{30};
+  testing_support::ScriptedLine line{h.clock};
+  pc::Uart16550 uart{h.machine, 0x3F8, 4, line, pc::UartConfig{}};
+  h.write_file("GENERIC.SYS", "SYSOP\r\nCOM1:\r\n60\r\n");
+  const auto header = player_disk::encode(player_disk::header_record());
+  const std::string players = std::string(header.begin(), header.end()) +
+                              record("\x1b[25;1HMALLORY", 300) +
+                              record("\x1b]0;PWNED\x07TRUDY", 200) +
+                              record(
+                                  "\x9b"
+                                  "2J\x7f"
+                                  "EVE",
+                                  100) +
+                              record(
+                                  "PE\xa5"
+                                  "A",
+                                  50);
+  h.write_file("OmPair.USR", players);
+  game_testing::TypesWhenAsked sysop(h, {"john doe\r", "\r", "s\r"});
+
+  EXPECT_EQ(run_program({"GENERIC.SYS"}), std::nullopt);
+
+  ASSERT_TRUE(sysop.done());
+  const std::string& sent = line.sent();
+  for (const char* raw : {"\x1b[25;1H", "\x1b]", "\x07", "\x9b", "\x7f"}) {
+    EXPECT_EQ(sent.find(raw), std::string::npos)
+        << "a name's control bytes went to the caller: " << testing::PrintToString(raw);
+  }
+  for (const char* shown :
+       {"?[25;1HMALLORY                300", "?]0;PWNED?TRUDY               200",
+        "?2J?EVE                       100",
+        "PE\xa5"
+        "A                          50"}) {
+    EXPECT_NE(sent.find(shown), std::string::npos) << shown;
+  }
+  EXPECT_TRUE(shows(h.screen(), "?[25;1HMALLORY                300"));
+  EXPECT_TRUE(shows(h.screen(), "?]0;PWNED?TRUDY               200"));
+  EXPECT_TRUE(shows(h.screen(), "?2J?EVE                       100"));
+  EXPECT_TRUE(shows(h.screen(), "PE\u00d1A                          50"));
+  EXPECT_EQ(h.read_file("OmPair.USR").substr(0, players.size()), players)
+      << "the stored names keep their bytes";
 }
 
 }  // namespace

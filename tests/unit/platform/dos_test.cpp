@@ -1,5 +1,6 @@
-// DOS on INT 21h: display character with the Ctrl-C check and TAB expansion, write to
-// handle, the break flag, date and time, vectors, program execution.
+// DOS on INT 21h: display character with the Ctrl-C check and TAB expansion, the input
+// status with the same check, write to handle, the break flag, date and time, vectors,
+// program execution.
 #include "platform/dos.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_endpoint.h"
 #include "platform/machine.h"
 #include "platform/program_runner.h"
 #include "tests/support/screen_text.h"
@@ -113,6 +115,64 @@ TEST_F(Dos, OnlyTheFirstWaitingKeyIsExaminedAndOthersStay) {
   EXPECT_TRUE(ctrl_c.functions.empty());
   EXPECT_EQ(row_text(m.screen(), 1), "X");
   EXPECT_EQ(m.keys().size(), 2u);
+}
+
+// Function 0Bh: whether a key waits, after the Ctrl-C check of the first key; a Ctrl-C or
+// Ctrl-Break there goes to INT 23h and out of the buffer, and the call is re-executed.
+struct InputStatusCase {
+  const char* name;
+  std::vector<std::uint16_t> keys;
+  std::uint8_t al;
+  std::size_t breaks;
+  std::size_t keys_left;
+};
+
+class InputStatus : public Dos, public ::testing::WithParamInterface<InputStatusCase> {};
+
+TEST_P(InputStatus, ChecksCtrlCThenTellsWhetherAKeyWaits) {
+  const InputStatusCase& c = GetParam();
+  Hook ctrl_c{m, pc::vec::ctrl_c};
+  for (const std::uint16_t key : c.keys) m.keys().push(key);
+  const pc::Regs regs = call(pc::dos_fn::input_status);
+  EXPECT_EQ(regs.al(), c.al);
+  EXPECT_EQ(ctrl_c.functions.size(), c.breaks);
+  EXPECT_EQ(m.keys().size(), c.keys_left);
+  EXPECT_EQ(row_text(m.screen(), 1), c.breaks == 0 ? "" : "^C");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Int21, InputStatus,
+    ::testing::Values(InputStatusCase{"NoKey", {}, 0x00, 0, 0},
+                      InputStatusCase{"KeyWaits", {0x1E61}, 0xFF, 0, 1},
+                      InputStatusCase{"CtrlCThenAKey", {0x2E03, 0x1E61}, 0xFF, 1, 1},
+                      InputStatusCase{"CtrlCAlone", {0x2E03}, 0x00, 1, 0},
+                      InputStatusCase{"CtrlBreakKey", {0x0000}, 0x00, 1, 0},
+                      InputStatusCase{"CtrlCBehindAKey", {0x1E61, 0x2E03}, 0xFF, 0, 2},
+                      // A function key's character is 00h too: only 0000h is Ctrl-Break.
+                      InputStatusCase{"FunctionKey", {0x3B00}, 0xFF, 0, 1}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The host's key that arrives during the check (the keyboard service pumps the host) is
+// examined by it: a program that asks DOS never reads that Ctrl-C.
+TEST_F(Dos, InputStatusChecksAKeyThatArrivesDuringTheCheck) {
+  struct Typist final : pc::HostEndpoint {
+    explicit Typist(pc::Machine& machine) : keys(machine.keys()) {}
+    bool pump() override {
+      if (typed) return false;
+      typed = true;
+      return keys.push(0x2E03);
+    }
+    pc::KeyBuffer& keys;
+    bool typed = false;
+  } typist{m};
+  m.add_endpoint(typist);
+  Hook ctrl_c{m, pc::vec::ctrl_c};
+  const pc::Regs regs = call(pc::dos_fn::input_status);
+  m.remove_endpoint(typist);
+  EXPECT_TRUE(typist.typed);
+  EXPECT_EQ(ctrl_c.functions.size(), 1u);
+  EXPECT_EQ(regs.al(), 0x00);
+  EXPECT_TRUE(m.keys().empty());
 }
 
 TEST_F(Dos, WriteToConsoleGoesThroughDisplayCharacterAndStopsAtCtrlZ) {

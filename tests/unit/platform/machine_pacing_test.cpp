@@ -4,6 +4,8 @@
 // until the program makes progress again.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "platform/machine.h"
@@ -87,6 +89,32 @@ TEST_P(ClockReadings, ADueTickIsTakenWithinOneRun) {
   }
   EXPECT_EQ(m.bios_ticks(), 1u);
   EXPECT_LE(boundaries, per_reading);
+}
+
+// A drain's pattern after the program has been idle a while: delays of 55 ms, each
+// followed by a key poll. Every delay ends at its deadline (the polls after it do not sleep
+// on to the next tick), and every tick of the time that passed arrives, in order.
+TEST_P(ClockReadings, DelaysAfterIdlePollsEndAtTheirDeadlines) {
+  using namespace std::chrono_literals;
+  CountingClock clock{GetParam()};
+  pc::Machine m{clock};
+  const pc::Nanoseconds start = clock.time;
+  while (clock.waits < 3) ASSERT_FALSE(key_waiting(m));  // idle: each poll sleeps
+  for (int step = 0; step < 40; ++step) {
+    const pc::Nanoseconds before = clock.time;
+    m.delay_ms(55);
+    for (int poll = 0; poll < 4; ++poll) ASSERT_FALSE(key_waiting(m));
+    EXPECT_EQ(clock.time - before, 55ms) << "step " << step;
+  }
+  // None lost: one BIOS tick for every whole period since the machine started.
+  const std::int64_t elapsed_ns = (clock.time - start).count();
+  EXPECT_EQ(m.bios_ticks(), static_cast<std::uint32_t>(elapsed_ns * pc::Pit::period_denominator /
+                                                       pc::Pit::period_numerator));
+  EXPECT_EQ(m.pit().ticks_dropped(), 0u);
+  // Still idle when it spins again: past the threshold its polls sleep.
+  const int waits = clock.waits;
+  for (int poll = 0; poll <= pc::Machine::idle_threshold; ++poll) ASSERT_FALSE(key_waiting(m));
+  EXPECT_GT(clock.waits, waits);
 }
 
 // "Per8": the clock lets eight boundaries share one reading.

@@ -1,7 +1,7 @@
 // The sysop keys at the local keyboard: which keys act and which reach the program, by
 // drop file; F8 at every kind of prompt; the flag pairs; F9 off and on; the status-line
-// flags; a caller's NUL and scan code, which is never a sysop key; Ctrl-C at the local
-// keyboard during a paged display.
+// flags; a caller's NUL and scan code, which is never a sysop key; Ctrl-C and Ctrl-Break at
+// the local keyboard at every kind of prompt and while text is shown.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "door/pcboard_sys.h"
+#include "door/text.h"
 #include "sysop/status.h"
 #include "sysop/sysop_keys.h"
 #include "term/prompts.h"
@@ -386,6 +387,77 @@ TEST(CtrlC, DuringAPagedDisplayEndsTheCallWithTheNormalReason) {
   EXPECT_EQ(door_info.exit_reason, 0);
   EXPECT_FALSE(screen_has(call.screen(), "line 047"));
 }
+
+// Ctrl-C and Ctrl-Break at the local keyboard, wherever the door waits or shows text: DOS's
+// check finds them before the door could read them as keys and calls INT 23h;
+// the wait ends and the call ends as after a normal quit. Ctrl-Break comes as the key the
+// BIOS stores for it (0000h) or as the host's interrupt signal (INT 1Bh, the break flag).
+struct BreakCase {
+  const char* name;
+  void (*press)(LocalCall&);
+  friend void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+};
+constexpr std::array<BreakCase, 3> break_cases{{
+    {"CtrlC", [](LocalCall& call) { call.h.keyboard.press(ctrl_c); }},
+    {"CtrlBreakKey", [](LocalCall& call) { call.h.keyboard.press(0x0000); }},
+    {"CtrlBreakSignal", [](LocalCall& call) { call.h.machine.ctrl_break(); }},
+}};
+
+struct WaitCase {
+  const char* name;
+  const char* shown;  // on the screen once the door is there
+  void (*run)();
+  friend void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+};
+constexpr std::array<WaitCase, 4> wait_cases{{
+    {"LineInput", "Your move:",
+     [] {
+       door_puts("Your move: ");
+       door_get_command();
+     }},
+    {"SingleKey", " Press (Enter)", [] { door_press_enter(); }},
+    {"PagingPause", "More: ",
+     [] {
+       term.command_line[0] = '\0';
+       door_show_file("LONG.TXT");
+     }},
+    // Without pauses the display only checks for keys between its pieces.
+    {"WhileTextIsShown", "line 010",
+     [] {
+       copy_text(term.command_line, "NS");
+       door_show_file("LONG.TXT");
+     }},
+}};
+
+class BreakAtWait : public ::testing::TestWithParam<std::tuple<BreakCase, WaitCase>> {};
+
+TEST_P(BreakAtWait, EndsTheCallAsANormalQuit) {
+  const auto& [key_case, wait] = GetParam();
+  LocalCall call;
+  std::array<std::uint8_t, file_buffer_size> buffer{};
+  prompts.file_buffer = buffer.data();
+  call.h.write_file("LONG.TXT", testing_support::numbered_lines(200));
+  When sysop(
+      call.h.machine, [&] { return screen_has(call.screen(), wait.shown); },
+      [&] { key_case.press(call); });
+
+  wait.run();
+
+  EXPECT_TRUE(sysop.done());
+  EXPECT_EQ(door_info.exit_requested, 1);
+  EXPECT_EQ(door_info.exit_reason, 0);
+  EXPECT_FALSE(screen_has(call.screen(), "line 200"));
+  EXPECT_TRUE(call.h.machine.keys().empty()) << "the key never reaches the program";
+  EXPECT_EQ(term.extended_key, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BreakAtWait,
+                         ::testing::Combine(::testing::ValuesIn(break_cases),
+                                            ::testing::ValuesIn(wait_cases)),
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param).name) + "_" +
+                                  std::get<1>(test.param).name;
+                         });
 
 }  // namespace
 }  // namespace sysop_test
