@@ -17,6 +17,7 @@
 #include <cwchar>
 #include <string_view>
 
+#include "host/signals.h"
 #include "host/terminal_restore.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
@@ -353,7 +354,10 @@ Console::Console(pc::Machine& machine, std::unique_ptr<Terminal> terminal)
     : machine_(machine),
       terminal_(std::move(terminal)),
       bells_rung_(machine.screen().bells()),
-      untouched_generation_(machine.screen().generation()) {}
+      untouched_generation_(machine.screen().generation()) {
+  // A hang-up of this terminal sends SIGHUP, which is then not the caller's.
+  SignalEndpoint::watch_console(terminal_->input_fd());
+}
 
 bool Console::ready() {
   if (terminal_->started()) return true;
@@ -376,6 +380,7 @@ Console::~Console() {
       (!shown_valid_ || machine_.screen().generation() != shown_generation_)) {
     render(false);
   }
+  SignalEndpoint::watch_console(-1);
   terminal_.reset();
   for (const std::string& notice : notices_) std::fprintf(stderr, "%s\n", notice.c_str());
   std::fflush(stderr);
@@ -396,8 +401,9 @@ void Console::read_input(pc::Nanoseconds now) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     // End of file or EIO: the terminal hung up. Stop watching it, or every idle wait
-    // would end at once on its hang-up.
+    // would end at once on its hang-up; the SIGHUP it sent is the sysop's, not the caller's.
     input_closed_ = true;
+    SignalEndpoint::console_hung_up(now);
     return;
   }
 }

@@ -27,6 +27,10 @@
 // Ctrl-Break: a terminal has no Break key. SIGINT and SIGTERM reach the machine as
 // Ctrl-Break through host/signals; a ^C typed here is the key 2E03h, as on the PC.
 //
+// A hang-up of the terminal (the sysop's tmux or window goes) ends only the local screen:
+// the console tells host/signals about its terminal and its hang-up, so that the SIGHUP
+// that comes with it is not taken for the caller's.
+//
 // Nothing is sent to the terminal, and its modes are left alone, until the screen first
 // changes: a door that ends before it shows anything leaves the terminal as it was.
 //

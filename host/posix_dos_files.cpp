@@ -1,16 +1,20 @@
 #include "host/posix_dos_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
+
+#include "host/signals.h"
 
 namespace host {
 
@@ -37,6 +41,8 @@ constexpr short read_lock = F_RDLCK;
 constexpr short write_lock = F_WRLCK;
 constexpr short no_lock = F_UNLCK;
 constexpr int create_attempts = 8;
+// The pause between two tries of the sharing guard.
+constexpr std::chrono::milliseconds guard_pause{10};
 
 // Sharing modes between processes (DOS with SHARE, INT 21h 3Dh AL bits 6-4).
 //
@@ -63,13 +69,15 @@ constexpr int create_attempts = 8;
 // has the file open (every open holds has_read or has_write), and every open fails while
 // someone holds the file deny all.
 //
-// Claiming and testing happen under the guard byte, write-locked with F_OFD_SETLKW, so that
-// two opens cannot both test before either has claimed. The claims come before the test; an
-// open that fails closes its descriptor, which drops them. A descriptor that is read-only (a
-// file with the read-only attribute, or one we may not write) cannot take a write lock, so it
-// read-locks the guard: that still shuts out every writable open while it claims and tests,
-// but not other read-only ones. Two of those racing may both see the other's claim and both
-// fail; they never both succeed, as each tests after it has claimed.
+// Claiming and testing happen under the guard byte, write-locked, so that two opens cannot
+// both test before either has claimed. The guard is taken without blocking and tried again
+// for a bounded time (take_guard): a process stopped while it held the guard, or another
+// program's lock over the whole file, makes the open fail with sharing_violation, never hang. The
+// claims come before the test; an open that fails closes its descriptor, which drops them. A
+// descriptor that is read-only (a file with the read-only attribute, or one we may not write)
+// cannot take a write lock, so it read-locks the guard: that still shuts out every writable open
+// while it claims and tests, but not other read-only ones. Two of those racing may both see the
+// other's claim and both fail; they never both succeed, as each tests after it has claimed.
 enum class Sentinel : off_t {
   guard = 0,
   has_read = 1,
@@ -133,9 +141,9 @@ struct OpenFile {
   }
 };
 
-// Sets or clears an OFD lock on [start, start + length), waiting for it when asked;
-// 0 or the errno.
-int set_lock(int fd, short type, off_t start, off_t length, bool wait = false) {
+// Sets or clears an OFD lock on [start, start + length) without waiting; 0 or the errno
+// (EAGAIN or EACCES: another open file description holds a conflicting lock).
+int set_lock(int fd, short type, off_t start, off_t length) {
   struct flock request {};
   request.l_type = type;
   request.l_whence = SEEK_SET;
@@ -143,8 +151,44 @@ int set_lock(int fd, short type, off_t start, off_t length, bool wait = false) {
   request.l_len = length;
   request.l_pid = 0;  // required for OFD locks
   for (;;) {
-    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &request) == 0) return 0;
+    if (fcntl(fd, F_OFD_SETLK, &request) == 0) return 0;
     if (errno != EINTR) return errno;
+  }
+}
+
+bool held_elsewhere(int error) { return error == EAGAIN || error == EACCES; }
+
+// Sleeps for `pause` between two tries of a lock. A signal that ends the call ends it early
+// (the self-pipe wakes the poll); any other wake-up sleeps out the rest.
+void pause_between_tries(std::chrono::milliseconds pause) {
+  const auto until = std::chrono::steady_clock::now() + pause;
+  pollfd wake{SignalEndpoint::wake_descriptor(), POLLIN, 0};
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || SignalEndpoint::ending_pending()) return;
+    const int timeout = static_cast<int>(left.count());
+    if (wake.fd >= 0 && poll(&wake, 1, timeout) == 1) {
+      if (SignalEndpoint::ending_pending()) return;
+      wake.fd = -1;  // a byte the machine has not drained yet: sleep without the pipe
+    } else if (wake.fd < 0) {
+      poll(nullptr, 0, timeout);
+    }
+  }
+}
+
+// Takes the sharing guard as DOS's sharing retries do: tries `tries` times, `pause` apart,
+// and gives up at once when a signal that ends the call arrives. The guard is held only
+// while an open claims and tests, so a guard held all that time belongs to a process that
+// stopped there (SIGSTOP, a debugger) or to another program's lock over the whole file.
+// 0 or the errno of the last try.
+int take_guard(int fd, short type, int tries, std::chrono::milliseconds pause) {
+  for (int attempt = 1;; ++attempt) {
+    const int error = set_lock(fd, type, sentinel_offset(Sentinel::guard), 1);
+    if (!held_elsewhere(error) || attempt >= tries || SignalEndpoint::ending_pending()) {
+      return error;
+    }
+    pause_between_tries(pause);
   }
 }
 
@@ -165,7 +209,7 @@ std::optional<bool> locked_elsewhere(int fd, short type, off_t start, off_t leng
 // none, sharing_violation, or access_denied when the file system cannot lock. On failure
 // the caller closes the descriptor, which drops whatever was claimed.
 DosError claim_sharing(int fd, bool fd_writable, Access access, Sharing sharing,
-                       bool compatibility_held_here) {
+                       bool compatibility_held_here, int guard_tries) {
   const SharingRule rule = sharing_rules[static_cast<std::size_t>(sharing)];
   std::vector<Sentinel> claims;
   std::vector<Sentinel> conflicts;
@@ -195,11 +239,14 @@ DosError claim_sharing(int fd, bool fd_writable, Access access, Sharing sharing,
   }
 
   const short guard_type = fd_writable ? write_lock : read_lock;
-  if (set_lock(fd, guard_type, sentinel_offset(Sentinel::guard), 1, true) != 0) {
-    return DosError::access_denied;
-  }
+  const int guard = take_guard(fd, guard_type, guard_tries, guard_pause);
+  if (held_elsewhere(guard)) return DosError::sharing_violation;
+  if (guard != 0) return DosError::access_denied;
   for (const Sentinel byte : claims) {
-    if (set_lock(fd, read_lock, sentinel_offset(byte), 1) != 0) return DosError::access_denied;
+    // Only another program's lock over the sentinels keeps a read lock out.
+    const int error = set_lock(fd, read_lock, sentinel_offset(byte), 1);
+    if (held_elsewhere(error)) return DosError::sharing_violation;
+    if (error != 0) return DosError::access_denied;
   }
   for (const Sentinel byte : conflicts) {
     const auto taken = locked_elsewhere(fd, write_lock, sentinel_offset(byte), 1);
@@ -314,7 +361,10 @@ std::size_t text_bytes_written(std::span<const std::uint8_t> bytes, std::size_t 
 }  // namespace
 
 struct PosixDosFiles::Impl {
+  explicit Impl(int tries) : guard_tries(tries) {}
+
   std::vector<std::optional<OpenFile>> slots;  // slot i is handle first_handle + i
+  int guard_tries;
 
   ~Impl() {
     for (auto& slot : slots) {
@@ -382,7 +432,8 @@ struct PosixDosFiles::Impl {
     } else {
       file.device = status.st_dev;
       file.inode = status.st_ino;
-      error = claim_sharing(fd, fd_writable, access, sharing, compatibility_open(file));
+      error =
+          claim_sharing(fd, fd_writable, access, sharing, compatibility_open(file), guard_tries);
     }
     if (error == DosError::none && truncate && ftruncate(fd, 0) != 0) error = io_error(errno);
     if (error == DosError::none) {
@@ -406,7 +457,9 @@ struct PosixDosFiles::Impl {
   }
 };
 
-PosixDosFiles::PosixDosFiles() : impl_(std::make_unique<Impl>()) {}
+PosixDosFiles::PosixDosFiles(std::chrono::milliseconds sharing_wait)
+    : impl_(std::make_unique<Impl>(
+          static_cast<int>(std::max<std::int64_t>(1, sharing_wait / guard_pause)))) {}
 
 PosixDosFiles::~PosixDosFiles() = default;
 

@@ -2,7 +2,9 @@
 // processes and, through the NFS lock manager, between nodes sharing a data directory.
 //
 //   INT 21h 3Ch create, 3Dh open  -> open(2) of a new open file description per handle;
-//                                    sharing mode as OFD locks on sentinel bytes above 4 GiB
+//                                    sharing mode as OFD locks on sentinel bytes above 4 GiB,
+//                                    taken under a guard that is tried again, as DOS's
+//                                    sharing retries do, for at most `sharing_wait`
 //   INT 21h 5Bh create new        -> open(2) with O_CREAT | O_EXCL
 //   INT 21h 3Eh close             -> close(2); the description's locks go with it
 //   INT 21h 3Fh read, 40h write   -> pread/pwrite at the handle's position, after an
@@ -14,8 +16,15 @@
 // Handles are numbered from 5 up (0-4 are DOS's standard handles). One object stands for
 // one DOS machine: compatibility-mode opens through it coexist, as DOS lets opens with the
 // same user ID do. Never flock(): over NFS it becomes a whole-file lock.
+//
+// No call waits for a lock without bound: a lock held elsewhere fails at once
+// (lock_violation), and an open whose guard stays held (a node stopped right after it took
+// it, another program's lock over the whole file) fails with sharing_violation once
+// `sharing_wait` is over, or as soon as a signal that ends the call arrives (SIGINT,
+// SIGTERM, the host's hang-up: host/signals.h).
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "platform/dos_files.h"
@@ -24,7 +33,9 @@ namespace host {
 
 class PosixDosFiles final : public pc::DosFiles {
  public:
-  PosixDosFiles();
+  static constexpr std::chrono::milliseconds default_sharing_wait{2000};
+
+  explicit PosixDosFiles(std::chrono::milliseconds sharing_wait = default_sharing_wait);
   ~PosixDosFiles() override;
   PosixDosFiles(const PosixDosFiles&) = delete;
   PosixDosFiles& operator=(const PosixDosFiles&) = delete;

@@ -1,5 +1,6 @@
 #include "host/serial_setup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +124,7 @@ SerialSetup::SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environme
     }
   }
   // A UART at another base, for a PORT:base:irq argument.
+  std::vector<std::uint16_t> named_bases;
   for (char* const argument : arguments) {
     if (argument == nullptr) continue;
     const std::string text = upper(argument);
@@ -132,15 +134,33 @@ SerialSetup::SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environme
     if (second == std::string::npos) continue;
     char* end = nullptr;
     const std::string field = text.substr(at + 5, second - (at + 5));
+    // PORT:F:n names a FOSSIL port, as the door reads it: no UART.
+    if (!field.empty() && field[0] == 'F') continue;
     const unsigned long base = std::strtoul(field.c_str(), &end, 16);
     if (end == field.c_str() || *end != '\0' || base == 0 || base > 0xFFF8) continue;
     bool standard = false;
     for (const pc::ComPort com : pc::com_ports) standard = standard || com.base == base;
     if (standard) continue;
     const auto b = static_cast<std::uint16_t>(base);
-    const char* address = env(("OMPAIR_UART_" + base_name(b)).c_str());
+    if (std::find(named_bases.begin(), named_bases.end(), b) != named_bases.end()) continue;
+    named_bases.push_back(b);
     const auto irq = irq_from_arguments(arguments, b);
-    if (address == nullptr || !irq) continue;
+    if (!irq) continue;  // the door itself refuses the argument
+    const std::string variable = "OMPAIR_UART_" + base_name(b);
+    const char* address = env(variable.c_str());
+    if (address == nullptr) {
+      // Nothing behind the base would read as a floating bus (carrier on, no caller ever):
+      // said, and a UART with no carrier stands there, as for a line that cannot open.
+      std::fprintf(notes_,
+                   "ompair: UART %s: no line stands behind it (%s is not set); the port has "
+                   "no carrier\n",
+                   base_name(b).c_str(), variable.c_str());
+      Port port;
+      port.line = std::make_unique<DeadLine>();
+      port.uart = std::make_unique<pc::Uart16550>(machine_, b, *irq, *port.line, config_);
+      ports_.push_back(std::move(port));
+      continue;
+    }
     note_stdio(address);
     open_uart(b, *irq, address, "UART " + base_name(b));
   }

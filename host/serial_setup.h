@@ -14,7 +14,8 @@
 // be had) means there was never a call: the program does not start (cannot_start), and
 // the one line on the messages says which line and why; what the other lines would have
 // said is left out. Any other line that cannot be opened stands with no carrier
-// (open_line.h).
+// (open_line.h), and so does the UART of a PORT:base:irq argument whose base no
+// OMPAIR_UART_<base> names (nor a COM port's default device), with one line that says so.
 #pragma once
 
 #include <cstdio>

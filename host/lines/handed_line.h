@@ -4,7 +4,8 @@
 //             and ^C taken by the kernel) is switched to raw; a pipe or a socket is used as
 //             it is. The descriptors are made non-blocking. Their modes and flags are given
 //             back on every way out (SavedModes)
-//   carrier   on until end of input, EIO, EPIPE, a reset, or SIGHUP (the host's hang-up)
+//   carrier   on until end of input, EIO, EPIPE, a reset, or SIGHUP (the host's hang-up);
+//             off for the rest of the run after that (the descriptors are no longer read)
 //   DSR CTS   on
 //   DTR       STDIO: goes nowhere. FD: low for longer than 50 ms hangs up (a socket is
 //             shut down; the descriptor is closed)

@@ -76,17 +76,29 @@ PtyLine::PtyLine(int master, int watch, std::string slave_path, LineOptions opti
 PtyLine::~PtyLine() {
   if (carrier_) wire_.flush(final_flush_ms);
   if (watch_ >= 0) close(watch_);
-  close(master_);
+  if (master_ >= 0) close(master_);
 }
 
 bool PtyLine::look_for_caller() {
-  if (!slave_open(master_)) return false;
+  if (master_ < 0 || !slave_open(master_)) return false;
   carrier_ = true;
   wire_.connect(master_, master_);
   return true;
 }
 
+void PtyLine::end_call() {
+  carrier_ = false;
+  wire_.disconnect();
+  // With the master gone the slave reads as hung up for whoever still or later has it,
+  // and its name is free: nobody can reach the door through it.
+  close(master_);
+  master_ = -1;
+  if (watch_ >= 0) close(watch_);
+  watch_ = -1;
+}
+
 bool PtyLine::pump() {
+  if (master_ < 0) return false;
   const bool quiet = descriptors_quiet();
   if (!carrier_) {
     // With a watch, only an open of the slave is worth a look.
@@ -96,10 +108,7 @@ bool PtyLine::pump() {
   if (quiet) return false;
   const auto pumped = wire_.pump();
   if (pumped.lost) {
-    carrier_ = false;
-    wire_.disconnect();
-    drain(watch_);
-    look_for_caller();  // opened again before the events were read: carrier back at once
+    end_call();
     return true;
   }
   return pumped.moved;
@@ -115,6 +124,7 @@ void PtyLine::descriptors(std::vector<pc::HostDescriptor>& out) const {
 }
 
 CallerWait PtyLine::wait_for_caller(std::span<const pc::HostDescriptor> wake) {
+  if (master_ < 0) return CallerWait::no_caller;
   while (!carrier_ && !look_for_caller()) {
     const auto ready =
         watch_ >= 0 ? wait_for(watch_, POLLIN, wake, -1) : wait_for(-1, 0, wake, look_interval_ms);

@@ -1,9 +1,12 @@
 // A new pseudo-terminal: the caller is a terminal program (tio, picocom, screen) on its
 // slave, whose name is printed on standard error when it is made.
-//   carrier   on while the slave is open. The master reports POLLHUP and reads EIO while
-//             no one has the slave open (the slave is opened and closed once at the start
-//             so that this holds before the first caller too); an inotify watch on the
-//             slave's IN_OPEN wakes the idle wait when it is opened again
+//   carrier   on once a terminal program has opened the slave, until no one has it open.
+//             The master reports POLLHUP and reads EIO while no one has the slave open (the
+//             slave is opened and closed once at the start so that this holds before the
+//             first caller too); an inotify watch on the slave's IN_OPEN wakes the wait for
+//             the caller when it is opened
+//   one call  once the caller has closed the slave carrier stays off for the rest of the
+//             run: the master is closed, so that a later opener finds no line to step into
 //   DSR CTS   on; DTR and RTS go nowhere
 //   modes     the slave starts raw (set through the master); every byte passes as it is
 #pragma once
@@ -36,9 +39,11 @@ class PtyLine final : public WireLine {
   PtyLine(int master, int watch, std::string slave_path, LineOptions options);
   // Carrier on when the slave is open now; true when it came on.
   bool look_for_caller();
+  // The caller has gone: no carrier, and no line, for the rest of the run.
+  void end_call();
 
-  int master_;
-  int watch_;  // inotify on the slave's opens; -1 when there is none (then pump looks)
+  int master_;  // -1 once the call has ended
+  int watch_;   // inotify on the slave's opens; -1 when there is none (then pump looks)
   std::string slave_path_;
   bool carrier_ = false;
 };

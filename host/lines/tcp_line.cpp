@@ -84,7 +84,7 @@ Opened<TcpLine> TcpLine::listen(const std::string& host, std::uint16_t port, Lin
       continue;
     }
     enable(fd, SOL_SOCKET, SO_REUSEADDR);
-    // One caller; a second waits in the backlog until the first has gone.
+    // One caller: the socket is closed as soon as that caller is connected (accept_call).
     if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 1) == 0) {
       std::unique_ptr<TcpLine> line(new TcpLine(fd, options, clock));
       sockaddr_storage bound{};
@@ -158,6 +158,10 @@ bool TcpLine::accept_call() {
   const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return false;
   take_call(fd);
+  // The line carries this one call: nobody else can connect, neither now (a connection
+  // waiting in the backlog is reset) nor after this caller has gone.
+  close(listener_);
+  listener_ = -1;
   return true;
 }
 

@@ -4,10 +4,12 @@
 //             throw its queue away); a full socket holds the transmitter busy instead
 //   DTR       low for longer than 50 ms (DtrWatch) hangs up: shutdown and close
 //   listen    binds host:port with SO_REUSEADDR (127.0.0.1 unless a host is given), the
-//             program waits for the first caller (wait_for_caller); after a hang-up the
-//             next connection is taken while DTR is not held low
-//   options   TCP_NODELAY (a key's echo leaves at once) and SO_KEEPALIVE on each
-//             connection; telnet starts each connection with its offers
+//             program waits for the caller (wait_for_caller), and the listening socket is
+//             closed as soon as that caller is connected
+//   one call  once the connection has ended (the caller, an error, or DTR) carrier stays
+//             off for the rest of the run: no new connection is taken or made
+//   options   TCP_NODELAY (a key's echo leaves at once) and SO_KEEPALIVE on the
+//             connection; telnet starts it with its offers
 // Every byte passes as it is, unless telnet or utf8 is asked for.
 #pragma once
 
@@ -47,12 +49,12 @@ class TcpLine final : public WireLine {
   TcpLine(int listener, LineOptions options, pc::Clock& clock);
   // A connected socket becomes the call.
   void take_call(int socket);
-  // Accepts a waiting connection; true when one came.
+  // Accepts a waiting connection and stops listening; true when one came.
   bool accept_call();
   // Ends the connection: shutdown, close, no carrier.
   void hang_up();
 
-  int listener_;  // -1 when calling out
+  int listener_;  // -1 when calling out, and once the caller is connected
   int socket_ = -1;
   pc::Clock& clock_;
   DtrWatch dtr_;

@@ -18,10 +18,10 @@ void TelnetCodec::start(std::vector<std::uint8_t>& replies) {
   using namespace telnet;
   replies.insert(replies.end(), {iac, will, echo, iac, will, suppress_go_ahead, iac, will, binary,
                                  iac, do_, binary});
-  local_[echo] = State::want_yes;
-  local_[suppress_go_ahead] = State::want_yes;
-  local_[binary] = State::want_yes;
-  remote_[binary] = State::want_yes;
+  local_.state[echo] = State::want_yes;
+  local_.state[suppress_go_ahead] = State::want_yes;
+  local_.state[binary] = State::want_yes;
+  remote_.state[binary] = State::want_yes;
 }
 
 void TelnetCodec::decode(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& data,
@@ -77,33 +77,26 @@ void TelnetCodec::negotiate(std::uint8_t verb, std::uint8_t option,
   const auto reply = [&](std::uint8_t answer) {
     replies.insert(replies.end(), {telnet::iac, answer, option});
   };
-  switch (verb) {
-    case telnet::do_:
-      if (!server_does(option)) {
-        if (!refused_local_[option]) reply(telnet::wont);
-        refused_local_[option] = true;
-      } else {
-        if (local_[option] == State::no) reply(telnet::will);
-        local_[option] = State::yes;
+  const bool for_local = verb == telnet::do_ || verb == telnet::dont;
+  Side& side = for_local ? local_ : remote_;
+  State& state = side.state[option];
+  if (verb == telnet::do_ || verb == telnet::will) {
+    if (state == State::want_yes) {
+      state = State::yes;  // our offer agreed
+    } else if (state == State::no) {
+      const bool agreeable = for_local ? server_does(option) : client_may(option);
+      if (agreeable && side.turned_on[option] < max_turns_on) {
+        ++side.turned_on[option];
+        state = State::yes;
+        reply(for_local ? telnet::will : telnet::do_);
+      } else if (!side.refused[option]) {
+        side.refused[option] = true;
+        reply(for_local ? telnet::wont : telnet::dont);
       }
-      break;
-    case telnet::dont:
-      if (local_[option] == State::yes) reply(telnet::wont);
-      local_[option] = State::no;
-      break;
-    case telnet::will:
-      if (!client_may(option)) {
-        if (!refused_remote_[option]) reply(telnet::dont);
-        refused_remote_[option] = true;
-      } else {
-        if (remote_[option] == State::no) reply(telnet::do_);
-        remote_[option] = State::yes;
-      }
-      break;
-    default:  // WONT
-      if (remote_[option] == State::yes) reply(telnet::dont);
-      remote_[option] = State::no;
-      break;
+    }
+  } else {  // DONT or WONT: always granted
+    if (state == State::yes) reply(for_local ? telnet::wont : telnet::dont);
+    state = State::no;  // from WANTYES: our offer refused, nothing to answer
   }
 }
 

@@ -10,12 +10,11 @@
 #include <cerrno>
 #include <chrono>
 
+#include "host/signals.h"
+
 namespace host {
 
 namespace {
-
-// One read from the host.
-constexpr std::size_t read_chunk = 4096;
 
 // Drops the consumed front of a buffer once it is the larger part.
 void compact(std::vector<std::uint8_t>& buffer, std::size_t& head) {
@@ -40,15 +39,23 @@ void Wire::connect(int read_fd, int write_fd) {
   folder_ = CrFolder{};
   unsent_.clear();
   unsent_head_ = 0;
+  written_ = 0;
+  reply_runs_.clear();
+  unsent_replies_ = 0;
   held_pumps_ = 0;
   write_failed_ = false;
-  if (coding_.telnet) telnet_.start(unsent_);
+  if (coding_.telnet) {
+    telnet_.start(unsent_);
+    note_replies(0);
+  }
 }
 
 void Wire::disconnect() {
   read_fd_ = write_fd_ = -1;
   unsent_.clear();
   unsent_head_ = 0;
+  reply_runs_.clear();
+  unsent_replies_ = 0;
   held_pumps_ = 0;
   write_failed_ = false;
 }
@@ -82,7 +89,9 @@ void Wire::take(std::span<const std::uint8_t> bytes) {
   std::span<const std::uint8_t> data = bytes;
   if (coding_.telnet) {
     scratch_.clear();
+    const std::size_t before = unsent_.size();
     telnet_.decode(bytes, scratch_, unsent_);  // answers are protocol bytes: as they are
+    note_replies(before);
     data = scratch_;
   } else if (coding_.fold_cr) {
     scratch_.clear();
@@ -98,16 +107,57 @@ void Wire::take(std::span<const std::uint8_t> bytes) {
   }
 }
 
+void Wire::note_replies(std::size_t from) {
+  const std::size_t added = unsent_.size() - from;
+  if (added == 0) return;
+  const std::uint64_t start = written_ + (from - unsent_head_);
+  if (!reply_runs_.empty() && reply_runs_.back().end == start) {
+    reply_runs_.back().end += added;  // follows the last run with no data between
+  } else {
+    reply_runs_.push_back({start, start + added});
+  }
+  unsent_replies_ += added;
+}
+
+void Wire::written(std::size_t n) {
+  unsent_head_ += n;
+  const std::uint64_t before = written_;
+  written_ += n;
+  while (!reply_runs_.empty() && reply_runs_.front().start < written_) {
+    ReplyRun& run = reply_runs_.front();
+    const std::uint64_t from = std::max(run.start, before);
+    const std::uint64_t to = std::min(run.end, written_);
+    unsent_replies_ -= static_cast<std::size_t>(to - from);
+    if (run.end > written_) break;
+    reply_runs_.pop_front();
+  }
+}
+
+bool Wire::may_read() const {
+  return receivable() < receive_capacity && unsent_replies_ < reply_high_water;
+}
+
+std::size_t Wire::read_limit() const {
+  if (!coding_.telnet) return read_chunk;
+  return std::min(read_chunk, reply_high_water - unsent_replies_);
+}
+
 Wire::Pumped Wire::pump() {
   Pumped result;
   if (!connected()) return result;
+  // The host's hang-up (SIGHUP): the caller is gone, whatever the descriptors still say.
+  if (SignalEndpoint::hangup_seen()) {
+    result.lost = true;
+    return result;
+  }
   std::array<std::uint8_t, read_chunk> chunk{};
-  while (receivable() < receive_capacity) {
-    const ssize_t n = read(read_fd_, chunk.data(), chunk.size());
+  while (may_read()) {
+    const std::size_t limit = read_limit();
+    const ssize_t n = read(read_fd_, chunk.data(), limit);
     if (n > 0) {
       take(std::span(chunk).first(static_cast<std::size_t>(n)));
       result.moved = true;
-      if (static_cast<std::size_t>(n) < chunk.size()) break;  // drained for now
+      if (static_cast<std::size_t>(n) < limit) break;  // drained for now
     } else if (n == 0) {
       result.lost = true;  // end of input: the caller hung up
       return result;
@@ -122,7 +172,8 @@ Wire::Pumped Wire::pump() {
   }
   if (write_failed_) {
     result.lost = true;
-  } else if (unsent() >= write_batch || (unsent() > 0 && ++held_pumps_ >= hold_pumps)) {
+  } else if (unsent() >= write_batch || unsent_replies_ >= reply_high_water ||
+             (unsent() > 0 && ++held_pumps_ >= hold_pumps)) {
     if (!write_out(result.moved)) result.lost = true;
   }
   return result;
@@ -140,7 +191,7 @@ bool Wire::write_out(bool& moved) {
     const ssize_t n = write_is_socket_ ? ::send(write_fd_, data, unsent(), MSG_NOSIGNAL)
                                        : ::write(write_fd_, data, unsent());
     if (n > 0) {
-      unsent_head_ += static_cast<std::size_t>(n);
+      written(static_cast<std::size_t>(n));
       held_pumps_ = 0;
       moved = true;
     } else if (n < 0 && errno == EINTR) {
@@ -171,7 +222,7 @@ void Wire::flush(int timeout_ms) {
 
 void Wire::descriptors(std::vector<pc::HostDescriptor>& out) const {
   if (!connected()) return;
-  const bool readable = receivable() < receive_capacity;
+  const bool readable = may_read();
   const bool writable = unsent() > 0;
   if (read_fd_ == write_fd_) {
     if (readable || writable) out.push_back(pc::HostDescriptor{read_fd_, readable, writable});

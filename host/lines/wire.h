@@ -11,12 +11,18 @@
 // before the machine waits (write_held) and before the terminal goes to another program,
 // so it never waits longer than the next few polls.
 // Without a connection, send() takes everything and drops it (a line without carrier).
-// Reading stops while `receive_capacity` bytes wait for the device, leaving the rest to
-// the kernel (and the peer's flow control).
+// Reading stops while `receive_capacity` bytes wait for the device, and while
+// `reply_high_water` bytes of telnet answers wait for the host, leaving the rest to the
+// kernel (and TCP's flow control, which holds the peer): a caller who sends negotiation
+// and never reads fills no buffer of ours. Data waiting for the host never stops reading,
+// so that the caller's XOFF and Ctrl-K still arrive while output is backed up. Every
+// buffer is bounded: received bytes by receive_capacity + read_chunk, answers by
+// reply_high_water + 2, the door's output by send_high_water and one send.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -39,6 +45,9 @@ class Wire {
   static constexpr std::size_t receive_capacity = 4096;
   static constexpr std::size_t write_batch = 2048;
   static constexpr int hold_pumps = 4;
+  static constexpr std::size_t reply_high_water = 1024;
+  // One read from the host.
+  static constexpr std::size_t read_chunk = 4096;
 
   explicit Wire(WireCoding coding) : coding_(coding) {}
 
@@ -73,8 +82,25 @@ class Wire {
   void flush(int timeout_ms);
   void descriptors(std::vector<pc::HostDescriptor>& out) const;
 
- private:
+  // What waits for the host: all of it, and the telnet answers among it.
   std::size_t unsent() const { return unsent_.size() - unsent_head_; }
+  std::size_t unsent_replies() const { return unsent_replies_; }
+
+ private:
+  // A run of answers in the output stream: [start, end) in bytes since the connection.
+  struct ReplyRun {
+    std::uint64_t start;
+    std::uint64_t end;
+  };
+
+  // Whether the next read may be made, and how many bytes it may take (answers grow by at
+  // most the bytes read plus a command already begun).
+  bool may_read() const;
+  std::size_t read_limit() const;
+  // Counts the bytes appended to unsent_ from `from` on as answers.
+  void note_replies(std::size_t from);
+  // `n` bytes of the output stream were written.
+  void written(std::size_t n);
   // Decodes bytes read from the host into the receive buffer.
   void take(std::span<const std::uint8_t> bytes);
   // Writes what waits; false when the connection is gone.
@@ -91,6 +117,9 @@ class Wire {
   std::size_t received_head_ = 0;
   std::vector<std::uint8_t> unsent_;
   std::size_t unsent_head_ = 0;
+  std::uint64_t written_ = 0;        // bytes of the output stream written since the connection
+  std::deque<ReplyRun> reply_runs_;  // runs not yet all written, in order
+  std::size_t unsent_replies_ = 0;
   int held_pumps_ = 0;         // pumps the waiting output has been held through
   bool write_failed_ = false;  // write_held found the connection gone
   std::vector<std::uint8_t> scratch_;

@@ -18,6 +18,8 @@ class WireLine : public HostLine {
   // the terminal.
   void before_wait() override { wire_.write_held(); }
   void release_terminal() override { wire_.write_held(); }
+  // The buffers, for a look at how much waits in them.
+  const Wire& wire() const { return wire_; }
 
  protected:
   // How long a line's last output may take when it is closed.

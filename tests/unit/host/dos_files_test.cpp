@@ -1,21 +1,31 @@
 // The DOS file API over POSIX: sharing modes and byte-range locks between real processes
-// and within one, the read-only attribute, path errors, text translation, the handle calls.
+// and within one, no wait on a lock without bound, the read-only attribute, path errors,
+// text translation, the handle calls.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/posix_dos_files.h"
+#include "host/real_clock.h"
+#include "host/signals.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -483,5 +493,182 @@ TEST_F(DosFilesTest, CreateMakesFilesWithTheUmaskApplied) {
   ASSERT_EQ(stat((dir / "NEW.DAT").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
+
+// A process that takes a lock on the file as another program or node would, then stays
+// with it until the object goes: waiting, or stopped (SIGSTOP) as a node in a debugger.
+class LockHolder {
+ public:
+  // `ofd`: an open-file-description lock as a node takes it; else a classic POSIX lock, as
+  // other programs take them. `length` 0: up to the end of every possible file.
+  LockHolder(const std::string& path, short type, off_t start, off_t length, bool ofd,
+             bool stopped) {
+    int report[2];
+    if (pipe(report) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      ::close(report[0]);
+      const int fd = ::open(path.c_str(), O_RDWR);
+      struct flock lock {};
+      lock.l_type = type;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = start;
+      lock.l_len = length;
+      const char taken = fd >= 0 && fcntl(fd, ofd ? F_OFD_SETLK : F_SETLK, &lock) == 0;
+      if (::write(report[1], &taken, 1) != 1) _exit(1);
+      if (stopped) raise(SIGSTOP);
+      for (;;) pause();
+    }
+    ::close(report[1]);
+    char taken = 0;
+    taken_ = pid_ > 0 && ::read(report[0], &taken, 1) == 1 && taken == 1;
+    ::close(report[0]);
+  }
+  ~LockHolder() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool taken() const { return taken_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool taken_ = false;
+};
+
+// Runs `call` in a child process and returns its result, or nothing when the child has not
+// answered within `deadline` (it is then killed): a call that blocks fails the test instead
+// of hanging the suite. The child calls `ready` once it is set up; `on_ready` then runs
+// here with the child's pid.
+std::optional<DosError> call_in_child(
+    const std::function<DosError(const std::function<void()>& ready)>& call,
+    const std::function<void(pid_t)>& on_ready = {},
+    std::chrono::milliseconds deadline = std::chrono::seconds{10}) {
+  int report[2];
+  if (pipe(report) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    const auto result = static_cast<std::uint16_t>(call([&] {
+      const char ready = 'r';
+      if (::write(report[1], &ready, 1) != 1) _exit(1);
+    }));
+    _exit(::write(report[1], &result, sizeof result) == sizeof result ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::optional<DosError> answer;
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  std::vector<std::uint8_t> got;
+  while (pid > 0 && got.size() < 3) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd readable{report[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) != 1) break;
+    std::uint8_t byte = 0;
+    if (::read(report[0], &byte, 1) != 1) break;
+    got.push_back(byte);
+    if (got.size() == 1 && on_ready) on_ready(pid);
+  }
+  if (got.size() == 3) {
+    std::uint16_t result = 0;
+    std::memcpy(&result, got.data() + 1, sizeof result);
+    answer = static_cast<DosError>(result);
+  }
+  ::close(report[0]);
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  return answer;
+}
+
+// The byte an open holds as its guard while it claims its sharing place (the first of the
+// sentinels above 4 GiB, posix_dos_files.cpp).
+constexpr off_t sharing_guard = off_t{1} << 33;
+
+struct HeldFile {
+  const char* name;
+  short type;
+  off_t start;
+  off_t length;
+  bool ofd;
+  bool stopped;
+};
+
+void PrintTo(const HeldFile& held, std::ostream* out) { *out << held.name; }
+
+class HeldFileTest : public DosFilesTest, public ::testing::WithParamInterface<HeldFile> {};
+
+// A lock that stays held elsewhere never freezes an open: it fails with sharing_violation
+// once the sharing retries are over.
+TEST_P(HeldFileTest, OpenGivesUpWithSharingViolation) {
+  const HeldFile& held = GetParam();
+  LockHolder holder(path, held.type, held.start, held.length, held.ofd, held.stopped);
+  ASSERT_TRUE(holder.taken());
+  const auto opened = call_in_child([&](const std::function<void()>& ready) {
+    host::PosixDosFiles own(std::chrono::milliseconds{300});
+    ready();
+    return own.open(path, Access::read_write, Sharing::deny_none, Translation::binary).error;
+  });
+  ASSERT_TRUE(opened.has_value()) << "the open did not return";
+  EXPECT_EQ(*opened, DosError::sharing_violation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, HeldFileTest,
+    ::testing::Values(HeldFile{"node_stopped_holding_the_guard", F_WRLCK, sharing_guard, 1, true,
+                               true},
+                      HeldFile{"program_write_locks_the_whole_file", F_WRLCK, 0, 0, false, false},
+                      HeldFile{"program_read_locks_the_whole_file", F_RDLCK, 0, 0, false, false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A program's lock over the whole file, taken while this node has the file open: locks and
+// writes fail at once, as DOS's do.
+TEST_F(DosFilesTest, LockAndWriteUnderAnotherProgramsWholeFileLockFailAtOnce) {
+  const FileHandle h = open_ok(Access::read_write, Sharing::deny_none);
+  LockHolder holder(path, F_RDLCK, 0, 0, false, false);
+  ASSERT_TRUE(holder.taken());
+  EXPECT_EQ(files.lock(h, 0, 41), DosError::lock_violation);
+  EXPECT_EQ(write_at(h, 0, 41), DosError::lock_violation);
+  EXPECT_EQ(read_at(h, 0, 41), DosError::none);
+}
+
+struct EndingSignal {
+  const char* name;
+  int number;
+};
+
+void PrintTo(const EndingSignal& ending, std::ostream* out) { *out << ending.name; }
+
+class SignalEndsLockWaitTest : public DosFilesTest,
+                               public ::testing::WithParamInterface<EndingSignal> {};
+
+// With retries far longer than the test's deadline, only the signal can end the wait.
+TEST_P(SignalEndsLockWaitTest, OpenReturnsAtTheSignal) {
+  LockHolder holder(path, F_WRLCK, sharing_guard, 1, true, true);
+  ASSERT_TRUE(holder.taken());
+  const auto opened = call_in_child(
+      [&](const std::function<void()>& ready) {
+        host::RealClock clock;
+        pc::Machine machine(clock);
+        host::SignalEndpoint signals(machine);
+        host::PosixDosFiles own(std::chrono::hours{1});
+        ready();
+        return own.open(path, Access::read_write, Sharing::deny_none, Translation::binary).error;
+      },
+      [&](pid_t child) { kill(child, GetParam().number); });
+  ASSERT_TRUE(opened.has_value()) << "the signal did not end the wait";
+  EXPECT_EQ(*opened, DosError::sharing_violation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEndsLockWaitTest,
+                         ::testing::Values(EndingSignal{"SIGTERM", SIGTERM},
+                                           EndingSignal{"SIGINT", SIGINT},
+                                           EndingSignal{"SIGHUP", SIGHUP}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -212,9 +212,18 @@ TEST(StdioLine, SighupIsCarrierOff) {
     opened.line->pump();
     const bool before = opened.line->modem_lines().dcd;
     raise(SIGHUP);
+    signals.pump();  // as the machine does before its lines
     opened.line->pump();
     const bool after = opened.line->modem_lines().dcd;
-    _exit(before && !after ? 0 : 1);
+    // The descriptors still work, but the call is over: what comes later is not taken,
+    // and carrier stays off.
+    write_all(pipes.to_door[1], "later");
+    bool back = false;
+    for (int pumps = 0; pumps < 20; ++pumps) {
+      opened.line->pump();
+      back = back || opened.line->modem_lines().dcd || opened.line->receivable() > 0;
+    }
+    _exit(before && !after && !back ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

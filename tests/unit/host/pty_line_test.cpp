@@ -1,7 +1,7 @@
-// PTY: carrier while a terminal program holds the slave (on, off when it closes, on again
-// when it reopens) and the wait for the first caller; a device path on a pty's slave:
-// raw with the format kept, CLOCAL set, HUPCL cleared, every byte passed, carrier off when
-// the other side goes.
+// PTY: carrier while the first terminal program holds the slave, off for good once it has
+// closed it (a later opener gets nothing of the call), and the wait for the first caller; a device
+// path on a pty's slave: raw with the format kept, CLOCAL set, HUPCL cleared, every byte passed,
+// carrier off when the other side goes.
 #include "host/lines/pty_line.h"
 
 #include <fcntl.h>
@@ -69,7 +69,7 @@ TEST_F(PtyLineTest, PrintsTheSlaveAndHasNoCarrierUntilItIsOpened) {
   EXPECT_TRUE(line_->send_drained());
 }
 
-TEST_F(PtyLineTest, CarrierFollowsTheSlaveOnOffOn) {
+TEST_F(PtyLineTest, CarriesTheFirstOpenersCallOnly) {
   open_slave();
   EXPECT_EQ(line_->wait_for_caller(), host::CallerWait::connected);
   EXPECT_TRUE(carrier());
@@ -82,11 +82,23 @@ TEST_F(PtyLineTest, CarrierFollowsTheSlaveOnOffOn) {
   close_slave();
   EXPECT_TRUE(pump_until(*line_, [&] { return !carrier(); }));
 
-  // Reopened: the idle wait is woken by the line's own descriptor, and bytes flow again.
-  open_slave();
-  EXPECT_TRUE(pump_until(*line_, [&] { return carrier(); }));
-  send_text(*line_, "back");
-  EXPECT_EQ(read_bytes(slave_, 4, *line_), "back");
+  // Someone opens the slave again (if it is still there): carrier stays off through many
+  // idle waits, and nothing passes either way.
+  slave_ = open(line_->slave_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (slave_ >= 0) write_all(slave_, "me\r");
+  int pumps = 0;
+  pump_until(*line_, [&] { return ++pumps > 30 || carrier(); });
+  EXPECT_FALSE(carrier());
+  EXPECT_EQ(take_received(*line_), "");
+  send_text(*line_, "secret");
+  pumps = 0;
+  pump_until(*line_, [&] { return ++pumps > 10; });
+  if (slave_ >= 0) {
+    std::string got;
+    read_available(slave_, got);
+    EXPECT_EQ(got.find("secret"), std::string::npos) << got;
+  }
+  EXPECT_EQ(line_->wait_for_caller(), host::CallerWait::no_caller);
 }
 
 TEST_F(PtyLineTest, WaitForCallerEndsWhenWoken) {

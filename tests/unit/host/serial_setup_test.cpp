@@ -78,6 +78,51 @@ TEST_F(SerialSetupTest, UnknownModelIsToldAndTheDefaultUsed) {
   EXPECT_NE(std::string(text).find("OMPAIR_UART_TYPE=16750"), std::string::npos) << text;
 }
 
+// A PORT:base:irq argument: the UART at that base stands on the line OMPAIR_UART_<base>
+// names; with none named it is said in one line and the UART has no carrier (unmapped
+// ports would read as carrier on, a call with no caller). A COM port's base has its
+// default device and needs no word, and PORT:F:n names a FOSSIL port, no UART.
+TEST_F(SerialSetupTest, PortArgumentNamesAUartWithOrWithoutALine) {
+  struct Case {
+    const char* argument;
+    bool named;  // OMPAIR_UART_2A0 names the test's socket
+    std::uint16_t base;
+    bool carrier;
+    std::string message;
+  };
+  const std::string unbacked =
+      "ompair: UART 2A0: no line stands behind it (OMPAIR_UART_2A0 is not set); the port has "
+      "no carrier\n";
+  const Case cases[] = {
+      {"PORT:2A0:5", false, 0x2A0, false, unbacked},
+      {"port:2a0:5", false, 0x2A0, false, unbacked},
+      {"PORT:2A0:5", true, 0x2A0, true, ""},
+      {"PORT:2F8:3", false, 0x2F8, false, ""},  // COM2: its default device, opened when used
+      {"PORT:F:1", false, 0x2F8, false, ""},    // the FOSSIL driver's port 0, no UART
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument + std::string(c.named ? " named" : ""));
+    settings.clear();
+    if (c.named) settings["OMPAIR_UART_2A0"] = "FD:" + std::to_string(dup(fds[0]));
+    std::string argument = c.argument;
+    char* arguments[] = {argument.data(), argument.data()};  // said once, also when repeated
+    std::FILE* messages = std::tmpfile();
+    std::string text;
+    {
+      pc::Machine here{clock};
+      host::SerialSetup setup(here, clock, env(), arguments, messages);
+      EXPECT_FALSE(setup.cannot_start());
+      std::rewind(messages);
+      for (int ch = 0; (ch = std::fgetc(messages)) != EOF;) text += static_cast<char>(ch);
+      if (c.base != com2) {
+        EXPECT_EQ((here.inp(c.base + msr) & 0x80) != 0, c.carrier);
+      }
+    }
+    std::fclose(messages);
+    EXPECT_EQ(text, c.message);
+  }
+}
+
 // ---- Lines that wait for their caller ----
 
 // A port on 127.0.0.1 that a listening socket of the test holds.

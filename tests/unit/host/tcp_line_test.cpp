@@ -1,6 +1,6 @@
 // TCP-LISTEN and TCP: waiting for one caller, every byte passed raw, carrier with the
-// connection and DSR/CTS on for every connection, telnet with Debian's telnet client, the
-// back-pressure of a caller that does not read, and DTR held low hanging up.
+// connection and DSR/CTS on, one call and no other after it, telnet with Debian's telnet
+// client, the back-pressure of a caller that does not read, and DTR held low hanging up.
 #include "host/lines/tcp_line.h"
 
 #include <arpa/inet.h>
@@ -115,19 +115,38 @@ TEST_F(RealListen, WaitsForACallerAndPassesEveryByte) {
   EXPECT_EQ(read_bytes(caller, 2, *line_), "\xFF\r");
 }
 
-TEST_F(RealListen, EveryConnectionHasCarrierDsrAndCts) {
+// Pumps `line` through many idle waits: long enough for a connection that came to be
+// taken and for carrier to come back, were the line to let it.
+void pump_a_while(host::HostLine& line) {
+  int pumps = 0;
+  pump_until(line, [&] { return ++pumps > 30 || line.modem_lines().dcd; });
+}
+
+// The line carries one call: from the moment its caller is connected nobody else can
+// connect, and once that caller has gone carrier stays off.
+TEST_F(RealListen, CarriesOneCallAndTakesNoOther) {
   open();
-  close(client());
-  clients_.clear();
+  const int caller = client();
+  ASSERT_GE(caller, 0);
   ASSERT_EQ(line_->wait_for_caller(), host::CallerWait::connected);
+  EXPECT_EQ(line_->modem_lines(), connected);
+  EXPECT_LT(connect_client(port_), 0) << "a second caller while the first is on";
+
+  close(caller);
+  clients_.clear();
   EXPECT_TRUE(pump_until(*line_, [&] { return !carrier(); }));
   EXPECT_EQ(line_->modem_lines(), waiting);
-
-  const int second = client();
-  EXPECT_TRUE(pump_until(*line_, [&] { return carrier(); }));
-  EXPECT_EQ(line_->modem_lines(), connected);
-  write_all(second, "2");
-  EXPECT_EQ(receive_bytes(*line_, 1), "2");
+  const int after = connect_client(port_);
+  pump_a_while(*line_);
+  EXPECT_FALSE(carrier());
+  if (after >= 0) {
+    std::string got;
+    read_available(after, got);
+    EXPECT_EQ(got, "") << "the call reached a later connection";
+    close(after);
+  }
+  EXPECT_LT(after, 0) << "a caller after the first has gone";
+  EXPECT_EQ(line_->wait_for_caller(), host::CallerWait::no_caller);
 }
 
 // A caller that stops reading: the transmitter is held busy, and when the caller reads
@@ -254,6 +273,14 @@ TEST_P(DtrDrop, HangsUpAfterFiftyMilliseconds) {
   line_->pump();
   EXPECT_EQ(!carrier(), GetParam().hung_up);
   EXPECT_EQ(at_end(caller), GetParam().hung_up);
+  // After a hang-up DTR is raised again, as the port's next call set-up would: still no
+  // one can connect, and carrier stays off.
+  line_->set_dtr(true);
+  const int after = connect_client(port_);
+  if (after >= 0) clients_.push_back(after);
+  pump_a_while(*line_);
+  EXPECT_EQ(!carrier(), GetParam().hung_up);
+  EXPECT_LT(after, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,9 @@
 // The telnet codec on split and hostile input: every stream of the table is fed whole, in
 // two pieces at every split point, and a byte at a time, and must give the same data and
-// the same answers each way (a command cut between two reads is still one command).
+// the same answers each way (a command cut between two reads is still one command). Then
+// RFC 1143's rule, request by request from each state an option can be in; a peer that
+// toggles an option or refuses everything gets a bounded number of answers; and a
+// subnegotiation that never ends costs nothing.
 #include "host/lines/telnet.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"echo_off_and_on_again",
                    bytes({IAC, DO, ECHO_, IAC, DONT, ECHO_, IAC, DO, ECHO_, IAC, DO, ECHO_}), "",
                    bytes({IAC, WONT, ECHO_, IAC, WILL, ECHO_})},
+        DecodeCase{"sb_with_negotiation_verbs_inside",
+                   bytes({IAC, SB, TTYPE, WILL, DO, 0, IAC, SE}) + "k", "k", ""},
         DecodeCase{"client_sga_agreed", bytes({IAC, WILL, SGA}), "", bytes({IAC, DO, SGA})},
         DecodeCase{"cr_nul", "a\r" + bytes({0}) + "b", "a\rb", ""},
         DecodeCase{"cr_lf", "a\r\nb", "a\rb", ""}, DecodeCase{"cr_alone", "a\rb\r", "a\rb\r", ""},
@@ -147,6 +152,140 @@ TEST(TelnetEncode, OffersThenEscapesTheData) {
   out.clear();
   codec.encode(as_bytes("a\rb\xFF"), out);
   EXPECT_EQ(std::string(out.begin(), out.end()), "a\rb\xFF\xFF");
+}
+
+// RFC 1143: one request from each state an option can be in (reached by the requests
+// before it, after the offers), and the one answer it brings, or none.
+struct QCase {
+  const char* name;
+  std::string before;  // requests that bring the option into its state
+  std::string request;
+  std::string reply;
+  bool local_after;   // ECHO (or BINARY, for the client's side) in effect afterwards
+  bool remote_after;  // BINARY on the client's side afterwards
+};
+
+void PrintTo(const QCase& c, std::ostream* out) { *out << c.name; }
+
+class TelnetQMethod : public testing::TestWithParam<QCase> {};
+
+TEST_P(TelnetQMethod, AnswersOnlyAChangeOfState) {
+  const QCase& c = GetParam();
+  host::TelnetCodec codec;
+  std::vector<std::uint8_t> ignored;
+  codec.start(ignored);
+  codec.decode(as_bytes(c.before), ignored, ignored);
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> replies;
+  codec.decode(as_bytes(c.request), data, replies);
+  EXPECT_EQ(std::string(replies.begin(), replies.end()), c.reply);
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(codec.local_enabled(ECHO_), c.local_after);
+  EXPECT_EQ(codec.remote_enabled(BINARY), c.remote_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Telnet, TelnetQMethod,
+    testing::Values(
+        // The server's ECHO: WANTYES after the offer.
+        QCase{"wantyes_do", "", bytes({IAC, DO, ECHO_}), "", true, false},
+        QCase{"wantyes_dont", "", bytes({IAC, DONT, ECHO_}), "", false, false},
+        // YES.
+        QCase{"yes_do", bytes({IAC, DO, ECHO_}), bytes({IAC, DO, ECHO_}), "", true, false},
+        QCase{"yes_dont", bytes({IAC, DO, ECHO_}), bytes({IAC, DONT, ECHO_}),
+              bytes({IAC, WONT, ECHO_}), false, false},
+        // NO.
+        QCase{"no_dont", bytes({IAC, DONT, ECHO_}), bytes({IAC, DONT, ECHO_}), "", false, false},
+        QCase{"no_do_agreed", bytes({IAC, DONT, ECHO_}), bytes({IAC, DO, ECHO_}),
+              bytes({IAC, WILL, ECHO_}), true, false},
+        // The client's BINARY: WANTYES after DO BINARY, then YES and NO.
+        QCase{"client_wantyes_will", "", bytes({IAC, WILL, BINARY}), "", false, true},
+        QCase{"client_wantyes_wont", "", bytes({IAC, WONT, BINARY}), "", false, false},
+        QCase{"client_yes_will", bytes({IAC, WILL, BINARY}), bytes({IAC, WILL, BINARY}), "", false,
+              true},
+        QCase{"client_yes_wont", bytes({IAC, WILL, BINARY}), bytes({IAC, WONT, BINARY}),
+              bytes({IAC, DONT, BINARY}), false, false},
+        QCase{"client_no_wont", bytes({IAC, WONT, BINARY}), bytes({IAC, WONT, BINARY}), "", false,
+              false},
+        QCase{"client_no_will_agreed", bytes({IAC, WONT, BINARY}), bytes({IAC, WILL, BINARY}),
+              bytes({IAC, DO, BINARY}), false, true},
+        // An option the server does not do: refused once, and a disable of it is no change.
+        QCase{"unknown_do_refused", "", bytes({IAC, DO, NAWS}), bytes({IAC, WONT, NAWS}), false,
+              false},
+        QCase{"unknown_do_again", bytes({IAC, DO, NAWS}), bytes({IAC, DO, NAWS}), "", false, false},
+        QCase{"unknown_dont", "", bytes({IAC, DONT, NAWS}), "", false, false},
+        QCase{"client_echo_refused", "", bytes({IAC, WILL, ECHO_}), bytes({IAC, DONT, ECHO_}),
+              false, false},
+        // ECHO turned back on as often as a client may: the next time it is refused, once.
+        QCase{"turned_on_too_often",
+              bytes({IAC, DO, ECHO_, IAC, DONT, ECHO_, IAC, DO, ECHO_, IAC, DONT, ECHO_,
+                     IAC, DO, ECHO_, IAC, DONT, ECHO_, IAC, DO, ECHO_, IAC, DONT, ECHO_}),
+              bytes({IAC, DO, ECHO_, IAC, DO, ECHO_}), bytes({IAC, WONT, ECHO_}), false, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A peer that repeats DONT ECHO, DO ECHO for a megabyte (each a change of state) gets a
+// few answers, not one per request; the loop ends with ECHO off, and data still passes.
+TEST(TelnetFlood, TogglingAnOptionGetsBoundedAnswers) {
+  host::TelnetCodec codec;
+  std::vector<std::uint8_t> out;
+  codec.start(out);
+  const std::string pair = bytes({IAC, DONT, ECHO_, IAC, DO, ECHO_});
+  std::string flood;
+  while (flood.size() < (1u << 20)) flood += pair;
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> replies;
+  codec.decode(as_bytes(flood), data, replies);
+  // The first DONT refuses the offer (no answer); each DO turns ECHO on again until the
+  // client has done so max_turns_on times; then a disable and the one refusal.
+  std::string expected = bytes({IAC, WILL, ECHO_});
+  for (int i = 1; i < host::TelnetCodec::max_turns_on; ++i) {
+    expected += bytes({IAC, WONT, ECHO_, IAC, WILL, ECHO_});
+  }
+  expected += bytes({IAC, WONT, ECHO_, IAC, WONT, ECHO_});
+  EXPECT_EQ(std::string(replies.begin(), replies.end()), expected);
+  EXPECT_FALSE(codec.local_enabled(ECHO_));
+  replies.clear();
+  codec.decode(as_bytes(flood + "ok"), data, replies);
+  EXPECT_TRUE(replies.empty());
+  EXPECT_EQ(std::string(data.begin(), data.end()), "ok");
+}
+
+// Every request for every option, each side, many times over: all the answers together
+// stay within the codec's stated bound.
+TEST(TelnetFlood, EveryRequestForEveryOptionStaysWithinTheBound) {
+  host::TelnetCodec codec;
+  std::vector<std::uint8_t> out;
+  codec.start(out);
+  std::string requests;
+  for (int option = 0; option < 256; ++option) {
+    for (const int verb : {DO, DONT, WILL, WONT}) requests += bytes({IAC, verb, option});
+  }
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> replies;
+  for (int round = 0; round < 20; ++round) codec.decode(as_bytes(requests), data, replies);
+  EXPECT_LE(replies.size(), host::TelnetCodec::max_reply_bytes);
+  EXPECT_TRUE(data.empty());
+  // The last round changed nothing any more.
+  const std::size_t before = replies.size();
+  codec.decode(as_bytes(requests), data, replies);
+  EXPECT_EQ(replies.size(), before);
+}
+
+// An SB that never ends swallows what follows, and holds none of it: a megabyte of it
+// brings no data and no answer, and the next IAC SE gives the call back.
+TEST(TelnetFlood, EndlessSubnegotiationHoldsNothing) {
+  host::TelnetCodec codec;
+  std::vector<std::uint8_t> out;
+  codec.start(out);
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> replies;
+  codec.decode(as_bytes(bytes({IAC, SB, TTYPE})), data, replies);
+  const std::string filler(64 * 1024, 'x');
+  for (int i = 0; i < 16; ++i) codec.decode(as_bytes(filler), data, replies);
+  EXPECT_TRUE(data.empty());
+  EXPECT_TRUE(replies.empty());
+  codec.decode(as_bytes(bytes({IAC, SE}) + "back"), data, replies);
+  EXPECT_EQ(std::string(data.begin(), data.end()), "back");
 }
 
 }  // namespace
