@@ -71,6 +71,13 @@ bool TelnetCaller::send(std::string_view keys) {
   return true;
 }
 
+std::size_t TelnetCaller::send_some(std::string_view bytes, std::chrono::milliseconds wait) {
+  pollfd p{socket_, POLLOUT, 0};
+  poll(&p, 1, static_cast<int>(wait.count()));
+  const ssize_t n = ::send(socket_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 std::optional<std::size_t> TelnetCaller::read_some(Clock::time_point deadline, std::size_t limit) {
   pollfd p{socket_, POLLIN, 0};
   const int ready = poll(&p, 1, poll_timeout_ms(deadline));

@@ -40,6 +40,9 @@ class TelnetCaller {
   void set_receive_buffer(int bytes);
   // Sends the keys as they are; false when the connection is gone.
   bool send(std::string_view keys);
+  // Sends what the socket takes of `bytes` now, waiting at most `wait` for room; how much
+  // (for a caller who floods the door and reads nothing meanwhile).
+  std::size_t send_some(std::string_view bytes, std::chrono::milliseconds wait);
 
   // Reads what is there, waiting at most until `deadline` for the first bytes; at most
   // `limit` bytes are taken from the socket. Returns the bytes taken (0 on time-out),
