@@ -206,12 +206,15 @@ void FossilDriver::set_rate(Port& port, std::uint8_t code) {
 
 // Queues the byte, waiting for room first; with the carrier gone nobody takes it. A
 // Ctrl-Break ends the wait (the byte is dropped): the program is being stopped, and a
-// caller who takes nothing must not keep it here.
+// caller who takes nothing must not keep it here; so does CTS held off for the limit.
 void FossilDriver::send(Port& port, std::uint8_t byte) {
-  while (port.output.size() >= output_buffer_size && carrier(port) && !machine_.ctrl_break_flag()) {
+  std::optional<Nanoseconds> cts_off_since;
+  while (port.output.size() >= output_buffer_size && carrier(port) && !machine_.ctrl_break_flag() &&
+         !cts_stalled(port, cts_off_since)) {
     wait();
     move(port);
   }
+  cts_deadline_.reset();
   if (port.output.size() < output_buffer_size) port.output.push_back(byte);
   move(port);
   machine_.note_progress();
@@ -244,13 +247,30 @@ std::uint16_t FossilDriver::peek(Port& port) {
 }
 
 // Waits until the output buffer and the line have sent everything; a lost carrier or a
-// held transmitter ends the wait, since nothing would move, and so does a Ctrl-Break.
+// held transmitter ends the wait, since nothing would move, and so do a Ctrl-Break and CTS
+// held off for the limit.
 void FossilDriver::drain(Port& port) {
+  std::optional<Nanoseconds> cts_off_since;
   while ((!port.output.empty() || !port.line->send_drained()) && carrier(port) && !port.held &&
-         !machine_.ctrl_break_flag()) {
+         !machine_.ctrl_break_flag() && !cts_stalled(port, cts_off_since)) {
     wait();
     move(port);
   }
+  cts_deadline_.reset();
+}
+
+bool FossilDriver::cts_stalled(const Port& port, std::optional<Nanoseconds>& since) {
+  if (port.line->modem_lines().cts) {
+    since.reset();
+    cts_deadline_.reset();
+    return false;
+  }
+  const Nanoseconds now = machine_.clock().now();
+  if (!since) since = now;
+  cts_deadline_ = *since + cts_wait_limit;
+  if (now < *cts_deadline_) return false;
+  cts_deadline_.reset();
+  return true;
 }
 
 // Fills the caller's buffer with as much of the information structure as it holds.

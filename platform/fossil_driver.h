@@ -19,7 +19,9 @@
 //   08h returns once everything queued has gone to the line (or the carrier is lost, or
 //       the transmitter is held)
 // A Ctrl-Break (the BIOS break flag) ends the waits of 01h, 02h and 08h: the program is
-// being stopped, and a caller who takes nothing must not hold it in the driver.
+// being stopped, and a caller who takes nothing must not hold it in the driver. The waits
+// of 01h and 08h also end once the line has shown CTS off for `cts_wait_limit` (a caller
+// who stopped reading): 01h then leaves the byte out, which its status answer shows.
 //   0Ch peek                              -> AH 00h, AL the next byte (kept); FFFFh if none
 //   10h AL bit 0: ^C/^K checking (those bytes are then taken out of the input and only
 //       noted), bit 1: transmitter held        -> AX 0001h when ^C or ^K came since the
@@ -38,8 +40,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/host_endpoint.h"
 #include "platform/line.h"
 #include "platform/regs.h"
@@ -89,6 +93,7 @@ class FossilDriver final : public HostEndpoint {
  public:
   static constexpr std::size_t input_buffer_size = 2048;
   static constexpr std::size_t output_buffer_size = 2048;
+  static constexpr Nanoseconds cts_wait_limit = std::chrono::seconds{10};
 
   // Loads the driver: installs it on vector 14h, keeping the handler found there.
   explicit FossilDriver(Machine& machine);
@@ -105,6 +110,7 @@ class FossilDriver final : public HostEndpoint {
   void service(Regs& regs);
 
   bool pump() override;
+  std::optional<std::chrono::nanoseconds> next_event() const override { return cts_deadline_; }
 
  private:
   struct Port {
@@ -127,6 +133,11 @@ class FossilDriver final : public HostEndpoint {
   std::uint16_t receive(Port& port);
   std::uint16_t peek(Port& port);
   void drain(Port& port);
+  // Whether a wait for output has seen CTS off for cts_wait_limit; `since` is when this
+  // wait first saw it off (cleared whenever it is on). While CTS is off the limit is the
+  // driver's next event, so that a wait with nothing else coming (the timer's interrupt
+  // held back in a handler) still wakes at it.
+  bool cts_stalled(const Port& port, std::optional<Nanoseconds>& since);
   std::uint16_t driver_info(const Port& port, Regs& regs) const;
   // Waits for the next event with interrupts enabled, as a driver waits after STI.
   void wait();
@@ -135,6 +146,7 @@ class FossilDriver final : public HostEndpoint {
   InterruptVector previous_;
   InterruptVector own_;
   std::vector<Port> ports_;
+  std::optional<Nanoseconds> cts_deadline_;  // a wait's CTS limit, while one runs
 };
 
 }  // namespace pc

@@ -231,6 +231,7 @@ void door_comm_open(int port) {
   serial_port.rx_throttled = 0;
   serial_port.xoff_held = 0;
   serial_port.tx_overflows = 0;
+  serial_port.fossil_full = 0;
   prompts.abort_seen = 0;
   serial_port.carrier_check = 1;
 

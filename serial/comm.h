@@ -76,6 +76,7 @@ struct SerialPort {
   std::uint8_t rx_throttled = 0;    // the door has sent XOFF
   std::uint16_t tx_busy = 0;        // a burst was written and its transmit interrupt awaited
   std::uint16_t tx_overflows = 0;   // bytes the TransmitQueue refused ("TQUEUE FULL")
+  std::uint8_t fossil_full = 0;     // the FOSSIL's last answer showed no room for output
   // Line indicators of the last line-status query, for the sysop's port status page.
   std::uint16_t cts_blocked = 0;  // CTS off (or the last drain gave up)
   std::uint16_t dsr = 0;

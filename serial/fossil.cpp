@@ -30,8 +30,8 @@ void fossil_deinitialise(std::uint16_t init_function) {
 // Function 08h.
 void fossil_wait_sent() { fossil_call(pc::fossil_fn::drain); }
 
-// Function 01h.
-void fossil_send(std::uint8_t byte) { fossil_call(pc::fossil_fn::send, byte); }
+// Function 01h; the status after the byte was queued.
+std::uint16_t fossil_send(std::uint8_t byte) { return fossil_call(pc::fossil_fn::send, byte); }
 
 // Function 02h.
 std::uint16_t fossil_receive() { return fossil_call(pc::fossil_fn::receive); }

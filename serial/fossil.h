@@ -34,7 +34,7 @@ std::uint16_t fossil_initialise();
 void fossil_deinitialise(std::uint16_t init_function);
 // Waits until the driver has sent everything it holds.
 void fossil_wait_sent();
-void fossil_send(std::uint8_t byte);
+std::uint16_t fossil_send(std::uint8_t byte);
 std::uint16_t fossil_receive();
 std::uint16_t fossil_peek();
 std::uint16_t fossil_status();

@@ -6,10 +6,14 @@
 // The waits keep polling the door's key input (door_inkey), so that the sysop's keys and
 // the time check stay live while output is held:
 //   door_comm_puts   when the queue refuses a byte: while the caller holds output with
-//                    XOFF, 200 ms steps (at most one per queued byte), then the carrier
-//                    test; then until the transmitter has finished its burst
+//                    XOFF or the line holds CTS off (a caller who stops reading), 200 ms
+//                    steps (at most one per queued byte), then the carrier test; then
+//                    until the transmitter has finished its burst, back to the steps
+//                    whenever CTS goes off again. With a FOSSIL, while its output buffer
+//                    has no room, the same steps before the next byte
 //   door_comm_drain  until the queue is empty, in tries of drain_wait 55 ms steps; five
 //                    tries without progress give up (CTS held off)
+// The call ending (exit_requested, the keyboard time-out) ends each of these waits.
 // A Ctrl-Break (the BIOS break flag: the local keyboard's, or the host's interrupt
 // signal) ends every one of these waits at once, the exit's drain included: the program
 // has been told to stop, and nobody waits any longer for a caller who takes nothing.
@@ -49,35 +53,84 @@ void mark_carrier_lost() {
   serial_port.carrier_lost = 1;
 }
 
-// After the queue refused a byte: waits out an XOFF hold (at most `steps` steps of
-// 200 ms), then for the transmitter to settle. False when the text is to be given up
-// (the call ends, the output was stopped, or the carrier is gone).
+// The transmit interrupt is on its way while a burst is under way: a modem-status
+// interrupt that would have turned it on again when CTS came back can be taken by a
+// foreground read of MSR before it is raised, and then nothing would ever send again.
+void keep_transmitter_armed() {
+  if (serial_port.tx_busy != 0 && serial_port.ier_shadow != uart_value::ier_sending) tx_start();
+}
+
+// Output held on the caller's side: by XOFF, or by CTS off (asked through the line-status
+// query, so that cts_blocked tells door exit that what is queued cannot leave).
+bool output_held() {
+  return serial_port.xoff_held != 0 || (door_comm_line_status() & line_status::hold) != 0;
+}
+
+// After the queue refused a byte: waits out a hold (XOFF or CTS off, at most `steps`
+// steps of 200 ms each time), then for the transmitter to settle. False when the text is
+// to be given up (the call ends, the output was stopped, or the carrier is gone).
 bool wait_for_room(std::uint16_t steps) {
   for (;;) {
-    if (door_info.exit_requested == 1 || break_seen()) return false;
-    if (output_aborted() == 1 || serial_port.xoff_held == 0) break;
-    pc::delay_ms(xoff_step_ms);
-    door_inkey();
-    if (--steps == 0) {
-      if (door_comm_line_status() == line_status::carrier_gone) {
-        serial_port.cts_blocked = 1;
+    for (;;) {
+      if (door_info.exit_requested == 1 || call_clock.keyboard_timed_out == 1 || break_seen()) {
+        return false;
+      }
+      if (output_aborted() == 1 || !output_held()) break;
+      pc::delay_ms(xoff_step_ms);
+      door_inkey();
+      if (--steps == 0) {
+        if (door_comm_line_status() == line_status::carrier_gone) {
+          serial_port.cts_blocked = 1;
+          mark_carrier_lost();
+          return false;
+        }
+        break;
+      }
+    }
+    serial_port.tx_overflows = 0;
+    serial_port.cts_blocked = 0;
+    if (output_aborted() == 1) return false;
+    for (;;) {
+      if (call_clock.keyboard_timed_out == 1 || door_info.exit_requested == 1 || break_seen()) {
+        return false;
+      }
+      const int status = door_comm_line_status();
+      if (status == line_status::carrier_gone) {
         mark_carrier_lost();
         return false;
       }
-      break;
+      if (serial_port.tx_busy == 0 || prompts.abort_seen != 0) return true;
+      if ((status & line_status::hold) != 0) break;  // CTS off again: back to the steps
+      keep_transmitter_armed();
     }
+    const std::uint16_t queued = door_comm_tx_count();
+    steps = queued != 0 ? queued : xoff_steps_when_empty;
   }
-  serial_port.tx_overflows = 0;
-  serial_port.cts_blocked = 0;
-  if (output_aborted() == 1) return false;
-  for (;;) {
-    if (call_clock.keyboard_timed_out == 1 || break_seen()) return false;
-    if (door_comm_line_status() == line_status::carrier_gone) {
-      mark_carrier_lost();
+}
+
+// While the FOSSIL's output buffer has no room (the caller takes nothing), waits in the
+// same 200 ms steps; false when the text is to be given up.
+bool wait_for_fossil_room() {
+  while (serial_port.fossil_full != 0) {
+    if (door_info.exit_requested == 1 || call_clock.keyboard_timed_out == 1 || break_seen()) {
       return false;
     }
-    if (serial_port.tx_busy == 0 || prompts.abort_seen != 0) return true;
+    if (output_aborted() == 1) return false;
+    const std::uint16_t status = fossil_status();
+    if ((pc::Regs::high(status) & pc::fossil::output_room) != 0) {
+      serial_port.fossil_full = 0;
+      break;
+    }
+    pc::delay_ms(xoff_step_ms);
+    door_inkey();
   }
+  return true;
+}
+
+// One byte to the FOSSIL, whose answer tells whether the next one has room.
+void send_to_fossil(std::uint8_t byte) {
+  const std::uint16_t status = fossil_send(byte);
+  serial_port.fossil_full = (pc::Regs::high(status) & pc::fossil::output_room) != 0 ? 0 : 1;
 }
 
 // Queues a run of the text while the queue has room, with interrupts disabled, and then
@@ -142,6 +195,7 @@ int drain_uart() {
           if (cts_on()) {
             // The transmitter is working: no try is counted.
             serial_port.drain_tries = 0;
+            keep_transmitter_armed();
             break;
           }
         }
@@ -180,7 +234,8 @@ void door_comm_puts(const char* text) {
   if (comm_sending()) {
     if (serial_port.use_fossil == 1) {
       for (const char* c = text; *c != '\0' && output_aborted() == 0; ++c) {
-        fossil_send(static_cast<std::uint8_t>(*c));
+        if (!wait_for_fossil_room()) break;
+        send_to_fossil(static_cast<std::uint8_t>(*c));
       }
     } else {
       puts_direct(text);
@@ -189,11 +244,16 @@ void door_comm_puts(const char* text) {
   prompts.abort_seen = static_cast<std::uint16_t>(prompts.abort_checking & prompts.abort_seen);
 }
 
-// One byte; a full queue drops it (counted in tx_overflows).
+// One byte; a full queue drops it (counted in tx_overflows), and so does a FOSSIL whose
+// output buffer has no room.
 void door_comm_putc(std::uint8_t byte) {
   if (!comm_sending()) return;
   if (serial_port.use_fossil == 1) {
-    fossil_send(byte);
+    if (serial_port.fossil_full != 0 &&
+        (pc::Regs::high(fossil_status()) & pc::fossil::output_room) == 0) {
+      return;
+    }
+    send_to_fossil(byte);
   } else {
     tx_enqueue(byte);
   }

@@ -6,7 +6,9 @@
 //             back on every way out (SavedModes)
 //   carrier   on until end of input, EIO, EPIPE, a reset, or SIGHUP (the host's hang-up);
 //             off for the rest of the run after that (the descriptors are no longer read)
-//   DSR CTS   on
+//   DSR       on
+//   CTS       off while the host takes nothing and kilobytes wait for it, on again when
+//             they have gone down to half
 //   DTR       STDIO: goes nowhere. FD: low for longer than 50 ms hangs up (a socket is
 //             shut down; the descriptor is closed)
 //   input     CR NUL and CR LF fold into one CR (a host that strips telnet still passes a
@@ -35,7 +37,9 @@ class HandedLine final : public WireLine {
 
   bool pump() override;
   std::optional<std::chrono::nanoseconds> next_event() const override;
-  pc::ModemLines modem_lines() const override { return {wire_.connected(), true, true, false}; }
+  pc::ModemLines modem_lines() const override {
+    return {wire_.connected(), true, wire_.clear_to_send(), false};
+  }
   void set_dtr(bool on) override;
   void set_rts(bool on) override { (void)on; }
 

@@ -7,7 +7,9 @@
 //             the caller when it is opened
 //   one call  once the caller has closed the slave carrier stays off for the rest of the
 //             run: the master is closed, so that a later opener finds no line to step into
-//   DSR CTS   on; DTR and RTS go nowhere
+//   DSR       on; DTR and RTS go nowhere
+//   CTS       off while the caller takes nothing and kilobytes wait for it, on again when
+//             they have gone down to half
 //   modes     the slave starts raw (set through the master); every byte passes as it is
 #pragma once
 
@@ -28,7 +30,9 @@ class PtyLine final : public WireLine {
 
   bool pump() override;
   void descriptors(std::vector<pc::HostDescriptor>& out) const override;
-  pc::ModemLines modem_lines() const override { return {carrier_, true, true, false}; }
+  pc::ModemLines modem_lines() const override {
+    return {carrier_, true, wire_.clear_to_send(), false};
+  }
   void set_dtr(bool on) override { (void)on; }
   void set_rts(bool on) override { (void)on; }
   CallerWait wait_for_caller(std::span<const pc::HostDescriptor> wake = {}) override;

@@ -1,7 +1,8 @@
 // A TCP connection: listening for one caller (TCP-LISTEN) or calling out (TCP).
 //   carrier   on while connected; end of input, a reset or EPIPE ends the connection
-//   DSR CTS   on, for every connection (never dropped: a driver that sees CTS fall may
-//             throw its queue away); a full socket holds the transmitter busy instead
+//   DSR       on
+//   CTS       off while the socket takes nothing and kilobytes wait for it (a caller who
+//             stops reading), on again when they have gone down to half
 //   DTR       low for longer than 50 ms (DtrWatch) hangs up: shutdown and close
 //   listen    binds host:port with SO_REUSEADDR (127.0.0.1 unless a host is given), the
 //             program waits for the caller (wait_for_caller), and the listening socket is
@@ -37,7 +38,9 @@ class TcpLine final : public WireLine {
   bool pump() override;
   void descriptors(std::vector<pc::HostDescriptor>& out) const override;
   std::optional<std::chrono::nanoseconds> next_event() const override { return dtr_.deadline(); }
-  pc::ModemLines modem_lines() const override { return {wire_.connected(), true, true, false}; }
+  pc::ModemLines modem_lines() const override {
+    return {wire_.connected(), true, wire_.clear_to_send(), false};
+  }
   void set_dtr(bool on) override { dtr_.set(on, clock_.now()); }
   void set_rts(bool on) override { (void)on; }
   CallerWait wait_for_caller(std::span<const pc::HostDescriptor> wake = {}) override;

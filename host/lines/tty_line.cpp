@@ -69,9 +69,10 @@ bool TtyLine::pump() {
 
 pc::ModemLines TtyLine::modem_lines() const {
   if (hung_up_) return {};
-  if (!has_modem_lines_) return {true, true, true, false};
+  if (!has_modem_lines_) return {true, true, wire_.clear_to_send(), false};
   pc::ModemLines lines = status_;
   if (clocal_) lines.dcd = true;
+  lines.cts = lines.cts && wire_.clear_to_send();
   return lines;
 }
 

@@ -4,7 +4,8 @@
 //             given back (HUPCL still cleared) on every way out
 //   DCD DSR   TIOCMGET (TIOCM_CAR, TIOCM_DSR, TIOCM_CTS, TIOCM_RNG), looked at no more often
 //   CTS RI    than every `status_interval`; with `clocal` DCD is always on. A device with
-//             no modem lines (a pty's slave) has all but RI on while it is open
+//             no modem lines (a pty's slave) has all but RI on while it is open. CTS is
+//             also off while the device takes nothing and kilobytes wait for it
 //   DTR RTS   TIOCMBIS / TIOCMBIC; a break TIOCSBRK / TIOCCBRK
 //   hang-up   EIO or end of input (a USB adapter unplugged, a pty's master closed): no
 //             carrier from then on. DCD low alone is no hang-up: bytes still go to the

@@ -44,6 +44,7 @@ void Wire::connect(int read_fd, int write_fd) {
   unsent_replies_ = 0;
   held_pumps_ = 0;
   write_failed_ = false;
+  clear_to_send_ = true;
   if (coding_.telnet) {
     telnet_.start(unsent_);
     note_replies(0);
@@ -58,6 +59,7 @@ void Wire::disconnect() {
   unsent_replies_ = 0;
   held_pumps_ = 0;
   write_failed_ = false;
+  clear_to_send_ = true;
 }
 
 std::size_t Wire::receive(std::span<std::uint8_t> out) {
@@ -82,7 +84,16 @@ std::size_t Wire::send(std::span<const std::uint8_t> bytes) {
   } else {
     unsent_.insert(unsent_.end(), coded.begin(), coded.end());
   }
+  follow_back_pressure();
   return bytes.size();
+}
+
+void Wire::follow_back_pressure() {
+  if (unsent() >= send_high_water) {
+    clear_to_send_ = false;
+  } else if (unsent() <= send_low_water) {
+    clear_to_send_ = true;
+  }
 }
 
 void Wire::take(std::span<const std::uint8_t> bytes) {
@@ -92,6 +103,7 @@ void Wire::take(std::span<const std::uint8_t> bytes) {
     const std::size_t before = unsent_.size();
     telnet_.decode(bytes, scratch_, unsent_);  // answers are protocol bytes: as they are
     note_replies(before);
+    follow_back_pressure();
     data = scratch_;
   } else if (coding_.fold_cr) {
     scratch_.clear();
@@ -131,6 +143,7 @@ void Wire::written(std::size_t n) {
     if (run.end > written_) break;
     reply_runs_.pop_front();
   }
+  follow_back_pressure();
 }
 
 bool Wire::may_read() const {

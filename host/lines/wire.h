@@ -5,6 +5,10 @@
 //
 // Back-pressure: while more than `send_high_water` bytes wait for the host, can_send() is
 // false and send() takes nothing, so the transmitter stays busy and no byte is dropped.
+// It also shows as a modem with a full buffer shows it: clear_to_send() goes off when the
+// mark is reached and on again once the host has taken the waiting bytes down to
+// `send_low_water`, so that a driver stops sending (and its waits see why) instead of
+// spinning on a transmitter that never empties.
 // Output is written in batches: while fewer than `write_batch` bytes wait it is held for
 // up to `hold_pumps` pumps, so that a door that sends a text in pieces with a key check
 // (a pump) between them writes kilobytes, not single pieces; whatever is held is written
@@ -42,6 +46,7 @@ struct WireCoding {
 class Wire {
  public:
   static constexpr std::size_t send_high_water = 4096;
+  static constexpr std::size_t send_low_water = send_high_water / 2;
   static constexpr std::size_t receive_capacity = 4096;
   static constexpr std::size_t write_batch = 2048;
   static constexpr int hold_pumps = 4;
@@ -65,6 +70,8 @@ class Wire {
   bool can_send() const { return !connected() || unsent() < send_high_water; }
   std::size_t send(std::span<const std::uint8_t> bytes);
   bool drained() const { return !connected() || unsent() == 0; }
+  // CTS as the line shows it: on without a connection (nothing holds the output).
+  bool clear_to_send() const { return !connected() || clear_to_send_; }
 
   // The host side. `lost`: end of input, EIO, EPIPE, a reset or another error: the
   // connection is gone (the owner then disconnects and closes).
@@ -101,6 +108,8 @@ class Wire {
   void note_replies(std::size_t from);
   // `n` bytes of the output stream were written.
   void written(std::size_t n);
+  // CTS off at the high-water mark, back on at the low-water mark.
+  void follow_back_pressure();
   // Decodes bytes read from the host into the receive buffer.
   void take(std::span<const std::uint8_t> bytes);
   // Writes what waits; false when the connection is gone.
@@ -120,7 +129,8 @@ class Wire {
   std::uint64_t written_ = 0;        // bytes of the output stream written since the connection
   std::deque<ReplyRun> reply_runs_;  // runs not yet all written, in order
   std::size_t unsent_replies_ = 0;
-  int held_pumps_ = 0;         // pumps the waiting output has been held through
+  int held_pumps_ = 0;  // pumps the waiting output has been held through
+  bool clear_to_send_ = true;
   bool write_failed_ = false;  // write_held found the connection gone
   std::vector<std::uint8_t> scratch_;
 };

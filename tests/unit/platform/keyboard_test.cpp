@@ -9,6 +9,7 @@
 
 #include "platform/bios_keyboard.h"
 #include "platform/machine.h"
+#include "tests/support/at_time.h"
 #include "tests/support/virtual_clock.h"
 
 namespace {
@@ -80,35 +81,11 @@ TEST(Keyboard, ShiftFlagsAreZero) {
   EXPECT_EQ(regs.al(), 0);
 }
 
-// Pushes a key into the buffer once the clock reaches a set time.
-class KeyAt final : public pc::HostEndpoint {
- public:
-  KeyAt(pc::Machine& m, pc::Clock& clock, std::chrono::nanoseconds at, std::uint16_t key)
-      : machine_(m), clock_(clock), at_(at), key_(key) {}
-  bool pump() override {
-    if (done_ || clock_.now() < at_) return false;
-    machine_.keys().push(key_);
-    done_ = true;
-    return true;
-  }
-  std::optional<std::chrono::nanoseconds> next_event() const override {
-    if (done_) return std::nullopt;
-    return at_;
-  }
-
- private:
-  pc::Machine& machine_;
-  pc::Clock& clock_;
-  std::chrono::nanoseconds at_;
-  std::uint16_t key_;
-  bool done_ = false;
-};
-
 TEST(Keyboard, ReadWaitsForAKeyWhileTicksGoOn) {
   testing_support::VirtualClock clock;
   pc::Machine m{clock};
   const auto start = clock.now();
-  KeyAt typist{m, clock, start + std::chrono::seconds{2}, key_a};
+  testing_support::AtTime typist{m, start + std::chrono::seconds{2}, [&] { m.keys().push(key_a); }};
   m.add_endpoint(typist);
   // An enhanced-only key typed first does not end the standard read.
   m.keys().push(f11);

@@ -13,6 +13,7 @@
 #include "door/door_exit.h"
 #include "sysop/sysop_keys.h"
 #include "term/terminal.h"
+#include "tests/support/at_time.h"
 #include "tests/unit/serial/serial_call.h"
 
 namespace serial_test {
@@ -47,35 +48,6 @@ TEST(HeldOutput, F8EndsTheCallWhenTheExitDrainGivesUp) {
   EXPECT_GE(call.now() - start, bound - drain_step);
   EXPECT_EQ(call.line.sent(), "");
 }
-
-// The host's interrupt signal at a door time, handed to the machine as the signal endpoint
-// hands it (Machine::ctrl_break, at a pump).
-class BreakAt final : public pc::HostEndpoint {
- public:
-  BreakAt(pc::Machine& machine, pc::Nanoseconds at) : machine_(machine), at_(at) {
-    machine_.add_endpoint(*this);
-  }
-  ~BreakAt() override { machine_.remove_endpoint(*this); }
-  BreakAt(const BreakAt&) = delete;
-  BreakAt& operator=(const BreakAt&) = delete;
-
-  bool pump() override {
-    if (fired_ || machine_.clock().now() < at_) return false;
-    fired_ = true;
-    machine_.ctrl_break();
-    return true;
-  }
-  std::optional<std::chrono::nanoseconds> next_event() const override {
-    if (fired_) return std::nullopt;
-    return at_;
-  }
-  bool fired() const { return fired_; }
-
- private:
-  pc::Machine& machine_;
-  pc::Nanoseconds at_;
-  bool fired_ = false;
-};
 
 // Where the door is when the break comes, with the caller taking nothing.
 enum class Driver { uart_xoff, fossil_full };
@@ -127,7 +99,8 @@ TEST_P(HostBreak, EndsTheCallWithinASecond) {
   pc::Machine& machine = pc::machine();
   const pc::Nanoseconds break_at = machine.clock().now() + 2s;
   line->set_carrier_at(break_at + 2min, false);
-  BreakAt host{machine, break_at};
+  // The host's interrupt signal, handed to the machine as the signal endpoint hands it.
+  testing_support::AtTime host{machine, break_at, [&] { machine.ctrl_break(); }};
   door_comm_puts(text_of_length(300).c_str());
 
   c.door();

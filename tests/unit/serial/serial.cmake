@@ -6,4 +6,5 @@ ompair_test(door_serial_tests
   ${CMAKE_CURRENT_LIST_DIR}/modem_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fossil_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exit_waits_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stopped_reader_test.cpp
   LIBS door_harness)
