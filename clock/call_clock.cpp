@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "door/door_info.h"
 #include "platform/pc.h"
 
 CallClock call_clock;
@@ -54,7 +55,28 @@ int door_clock_minutes(const char* text) {
          (text[0] != '\0' && text[1] != '\0' && text[2] != '\0' ? two_digits(text + 3) : 0);
 }
 
-// A busy wait of whole seconds (none for a negative count).
+namespace {
+
+// A wait's steps: short enough that the end of the call is seen within a tick or so.
+constexpr unsigned wait_step_ms = 55;
+
+// Waits `ms` in steps, until `ends()` says the wait is over.
+template <class Ends>
+void wait_unless(unsigned ms, Ends ends) {
+  while (ms > 0 && !ends()) {
+    const unsigned step = ms < wait_step_ms ? ms : wait_step_ms;
+    pc::delay_ms(step);
+    ms -= step;
+  }
+}
+
+}  // namespace
+
 void door_sleep_seconds(int seconds) {
-  pc::delay_ms(static_cast<unsigned>(seconds > 0 ? seconds : 0) * 1000u);
+  wait_unless(static_cast<unsigned>(seconds > 0 ? seconds : 0) * 1000u,
+              [] { return pc::ctrl_break_flag(); });
+}
+
+void door_pause_ms(unsigned ms) {
+  wait_unless(ms, [] { return door_info.exit_requested == 1 || pc::ctrl_break_flag(); });
 }

@@ -75,7 +75,13 @@ void door_time_string(char* buffer);
 void door_date_string(char* buffer);
 // Minutes since midnight of an HH:MM (or HH:MM:SS) text.
 int door_clock_minutes(const char* text);
+// A busy wait of whole seconds (none for a negative count); a Ctrl-Break (the program is
+// being stopped) ends it early.
 void door_sleep_seconds(int seconds);
+// A pause for the caller to read what is shown; it ends early once the call is ending
+// (exit_requested, or a Ctrl-Break the next DOS call acts on): nobody reads on then, and
+// the host waits for its node.
+void door_pause_ms(unsigned ms);
 // Stores a 16-bit value, low byte first, at an offset of pcboard_image.
 void door_dropfile_put_word(std::int16_t value, std::size_t offset);
 // The bell of the inactivity warning: the local speaker while the display is on, and the

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clock/call_clock.h"
 #include "door/text.h"
 #include "game/banner.h"
 #include "game/centring.h"
 #include "game/colours.h"
 #include "game/config.h"
 #include "game/random.h"
-#include "platform/pc.h"
 #include "term/terminal.h"
 
 BoardState board;
@@ -51,7 +51,7 @@ char capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' +
 void show_verdict(const char* text) {
   door_gotoxy(verdict_row, 1);
   write_centred(text);
-  pc::delay_ms(verdict_pause_ms);
+  door_pause_ms(verdict_pause_ms);
   const int length = static_cast<int>(std::strlen(text));
   door_gotoxy(verdict_row, 1);
   write_spaces((line_width - length) / 2);

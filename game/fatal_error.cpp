@@ -1,9 +1,9 @@
 // The game's one fatal error: a player file that cannot be opened.
+#include "clock/call_clock.h"
 #include "door/door_exit.h"
 #include "game/centring.h"
 #include "game/player_file.h"
 #include "game/quit_path.h"
-#include "platform/pc.h"
 #include "term/terminal.h"
 
 namespace {
@@ -17,7 +17,7 @@ void fatal_file_error() {
   for (int i = 0; i < lines_before; ++i) door_newline();
   // The message's own line feed counts in its length when it is centred.
   write_centred(player_file.error_text);
-  pc::delay_ms(message_pause_ms);
+  door_pause_ms(message_pause_ms);
   for (int i = 0; i < lines_after; ++i) door_newline();
   door_close();
   end_program(0, CallEnd::file_error);

@@ -59,7 +59,11 @@ int run_door(int argc, char** argv) {
   const char* console_setting = std::getenv("OMPAIR_CONSOLE");
   if (console_setting == nullptr && serial.uses_stdio()) console_setting = "none";
   const auto console = host::open_console(machine, console_setting);
-  if (console) machine.add_endpoint(*console);
+  if (console) {
+    machine.add_endpoint(*console);
+    // The sysop's shell runs on the sysop's terminal, never on the caller's line.
+    runner.set_terminal(console->terminal_fd());
+  }
 
   pc::bind_machine(&machine);
   const int status = game_main(argc, argv);

@@ -1,5 +1,6 @@
 #include "game/play_game.h"
 
+#include "clock/call_clock.h"
 #include "game/banner.h"
 #include "game/board.h"
 #include "game/centring.h"
@@ -7,7 +8,6 @@
 #include "game/config.h"
 #include "game/game_state.h"
 #include "game/player_file.h"
-#include "platform/pc.h"
 #include "term/terminal.h"
 
 namespace {
@@ -25,7 +25,7 @@ void play_game() {
     door_newline();
     door_color(colour::white);
     write_centred("Thats All Try Again Tommorrow", 1);
-    pc::delay_ms(refusal_pause_ms);
+    door_pause_ms(refusal_pause_ms);
     return;
   }
   door_color(colour::white);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "game/banner.h"
 #include "game/board.h"
@@ -11,7 +12,6 @@
 #include "game/colours.h"
 #include "game/config.h"
 #include "game/player_file.h"
-#include "platform/pc.h"
 #include "term/terminal.h"
 
 namespace {
@@ -71,9 +71,9 @@ void solve_puzzle() {
     door_gotoxy(prompt_row, 1);
     door_color(verdict_colour);
     write_centred(verdict);
-    pc::delay_ms(verdict_pause_ms);
+    door_pause_ms(verdict_pause_ms);
     show_whole_banner();
-    pc::delay_ms(banner_pause_ms);
+    door_pause_ms(banner_pause_ms);
     board.game_over = 1;
     term.command_line[0] = '\0';
     return;
@@ -83,6 +83,6 @@ void solve_puzzle() {
   door_color(verdict_colour);
   door_ansi_puts(wrong_text);
   if (score <= 0) score = 0;
-  pc::delay_ms(verdict_pause_ms);
+  door_pause_ms(verdict_pause_ms);
   term.command_line[0] = '\0';
 }

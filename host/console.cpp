@@ -158,6 +158,7 @@ class Console::Terminal {
   void give_back_modes() const { tcsetattr(out_fd_, TCSADRAIN, &original_); }
 
   int input_fd() const { return in_fd_; }
+  int output_fd() const { return out_fd_; }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
 
@@ -479,6 +480,8 @@ void Console::reclaim_terminal() {
   terminal_->arm_restore();
   render(true);
 }
+
+int Console::terminal_fd() const { return terminal_->output_fd(); }
 
 bool Console::notice_due(pc::Nanoseconds now) const {
   return !notice_.empty() && now >= notice_until_;

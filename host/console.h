@@ -120,6 +120,9 @@ class Console final : public pc::HostEndpoint {
   void before_wait() override;
   void release_terminal() override;
   void reclaim_terminal() override;
+  // The terminal's descriptor, read and written: where a program run from the door (the
+  // sysop's shell) gets its standard input, output and error.
+  int terminal_fd() const;
 
  private:
   // Reads what the terminal has sent, without blocking, into the decoder.

@@ -151,6 +151,8 @@ void SignalEndpoint::console_hung_up(pc::Nanoseconds at) {
 
 int SignalEndpoint::wake_descriptor() { return wake_pipe[0]; }
 
+bool SignalEndpoint::break_pending() { return breaks_pending > 0; }
+
 bool SignalEndpoint::ending_pending() {
   return breaks_pending > 0 || caller_gone ||
          (console_fd < 0 && hangups_received != hangups_judged);

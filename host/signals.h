@@ -56,6 +56,8 @@ class SignalEndpoint final : public pc::HostEndpoint {
   // hang-up, or a SIGHUP not judged yet when no console could explain it.
   static int wake_descriptor();
   static bool ending_pending();
+  // SIGINT or SIGTERM arrived and the machine has not taken it yet.
+  static bool break_pending();
 
  private:
   // Decides what the SIGHUPs that arrived mean; true when the caller is now found gone.

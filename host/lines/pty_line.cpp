@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "host/lines/tty_modes.h"
 
@@ -34,6 +36,16 @@ bool drain(int watch) {
   bool any = false;
   while (watch >= 0 && read(watch, events.data(), events.size()) > 0) any = true;
   return any;
+}
+
+// Makes the slave exclusive for as long as its caller has it open (TIOCEXCL): a second
+// program that opens it meanwhile gets EBUSY instead of a share of the call's keys and
+// output. Root is not refused by the kernel; nothing else on the machine can do better.
+void claim_slave(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  ioctl(fd, TIOCEXCL);
+  close(fd);
 }
 
 }  // namespace
@@ -81,6 +93,7 @@ PtyLine::~PtyLine() {
 
 bool PtyLine::look_for_caller() {
   if (master_ < 0 || !slave_open(master_)) return false;
+  claim_slave(slave_path_);
   carrier_ = true;
   wire_.connect(master_, master_);
   return true;

@@ -5,8 +5,10 @@
 //             slave is opened and closed once at the start so that this holds before the
 //             first caller too); an inotify watch on the slave's IN_OPEN wakes the wait for
 //             the caller when it is opened
-//   one call  once the caller has closed the slave carrier stays off for the rest of the
-//             run: the master is closed, so that a later opener finds no line to step into
+//   one call  while the caller has the slave open it is exclusive (TIOCEXCL: another
+//             opener gets EBUSY); once the caller has closed it carrier stays off for the
+//             rest of the run: the master is closed, so that a later opener finds no line
+//             to step into
 //   DSR       on; DTR and RTS go nowhere
 //   CTS       off while the caller takes nothing and kilobytes wait for it, on again when
 //             they have gone down to half

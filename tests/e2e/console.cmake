@@ -4,8 +4,7 @@ add_executable(console_demo ${CMAKE_CURRENT_LIST_DIR}/console_demo.cpp)
 target_link_libraries(console_demo PRIVATE host platform ompair_warnings)
 
 ompair_test(console_e2e ${CMAKE_CURRENT_LIST_DIR}/console_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/tmux.cpp
-  LIBS PkgConfig::VTERM
+  LIBS e2e_support PkgConfig::VTERM
   LABELS e2e)
 target_compile_definitions(console_e2e PRIVATE
   OMPAIR_CONSOLE_DEMO="$<TARGET_FILE:console_demo>")

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -78,6 +79,11 @@ TEST_F(PtyLineTest, CarriesTheFirstOpenersCallOnly) {
   EXPECT_EQ(receive_bytes(*line_, 3), "hi\r");
   send_text(*line_, "ok\r\n");
   EXPECT_EQ(read_bytes(slave_, 4, *line_), "ok\r\n");
+  // Nobody else opens the slave while the caller has it (except root, whom the kernel
+  // lets through): it is exclusive.
+  int exclusive = 0;
+  ASSERT_EQ(ioctl(slave_, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
 
   close_slave();
   EXPECT_TRUE(pump_until(*line_, [&] { return !carrier(); }));
