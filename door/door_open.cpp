@@ -25,7 +25,7 @@ constexpr int name_prompt_length = 45;  // "Please enter first and last name (MA
 constexpr int pcboard_sys_length = static_cast<int>(pcboard_image_size);
 
 // The names that tell the drop file's kind, searched for in this order anywhere in the
-// upper-cased path: the first found decides.
+// upper-cased file name: the first found decides.
 struct DropFileName {
   std::string_view text;
   DropFileKind kind;
@@ -52,9 +52,16 @@ std::string upper_case(std::string_view path) {
   return upper;
 }
 
-// Decides drop_kind from the upper-cased path, and for DORINFOn.DEF the node from the
-// character after DORINFO. False when the path names no known drop file.
-bool recognise_drop_file(const std::string& upper) {
+// The file's own name: what follows the path's last / or \ (a BBS may hand over a DOS
+// path). The folders above it name nothing: C:\PCBOARD\DOOR.SYS is a DOOR.SYS.
+std::string_view file_name_of(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// Decides drop_kind from the upper-cased file name, and for DORINFOn.DEF the node from the
+// character after DORINFO. False when the name is no known drop file's.
+bool recognise_drop_file(std::string_view upper) {
   for (const DropFileName& name : drop_file_names) {
     const std::size_t at = upper.find(name.text);
     if (at == std::string::npos) continue;
@@ -85,9 +92,9 @@ int door_open(const char* path, const char* second, const char* third) {
   // No path names no drop file: fail before anything is touched.
   if (path == nullptr || path[0] == '\0') return open_result::unknown_name;
   local_set_attribute(light_grey_on_black);
-  // The kind is decided on capitals; the file is opened by the path as given, since Linux
-  // file names are case-sensitive.
-  if (!recognise_drop_file(upper_case(path))) return open_result::unknown_name;
+  // The kind is decided on the file's own name in capitals; the file is opened by the path
+  // as given, since Linux file names are case-sensitive.
+  if (!recognise_drop_file(upper_case(file_name_of(path)))) return open_result::unknown_name;
 
   const int read = is_text_drop_file(door_info.drop_kind)
                        ? read_text_drop_file(path)

@@ -1,8 +1,9 @@
 // Door start-up: from the command line and the drop file to a running call.
 //
 // door_open, in order: light grey on black for the local screen; the drop file's kind from
-// the names in its path (PCBOARD, CALLINFO.BBS, DORINFO, DOOR.SYS, GENERIC.SYS, the first
-// found decides); its reader; a local call when the connection speed holds an L, else the
+// the file's own name, the part after the path's last / or \ (PCBOARD, CALLINFO.BBS,
+// DORINFO, DOOR.SYS, GENERIC.SYS, the first found in it decides; folders name nothing);
+// its reader; a local call when the connection speed holds an L, else the
 // port argument; the file buffer; the date and time of the call; the communications side
 // with its handlers; for GENERIC.SYS the caller's name; the status rows; the BBS event.
 // Every failure comes before the handlers are installed.
@@ -15,7 +16,7 @@ namespace open_result {
 inline constexpr int ok = 0;
 inline constexpr int cannot_open = 1;   // the drop file cannot be opened
 inline constexpr int cannot_read = 2;   // cannot be read, or holds no caller
-inline constexpr int unknown_name = 3;  // no known drop-file name in the path (or no path)
+inline constexpr int unknown_name = 3;  // the file's name is no known drop file's (or no path)
 inline constexpr int bad_port_argument = 7;
 inline constexpr int no_fossil = 8;
 inline constexpr int no_memory = 9;
@@ -23,7 +24,8 @@ inline constexpr int no_memory = 9;
 
 // Sets up the call from the drop file's path and the second and third command-line
 // arguments (any may be null). The kind of drop file is decided on an upper-cased copy of
-// the path; the file is opened by the path as given, since Linux paths are case-sensitive.
+// the path's last part; the file is opened by the path as given, since Linux paths are
+// case-sensitive.
 // Returns one of open_result.
 int door_open(const char* path, const char* second, const char* third);
 // Stores call_date and start_time from the system clock.

@@ -68,10 +68,10 @@ bool same_text_ignoring_case(const char* a, const char* b) {
   return *a == *b;
 }
 
-// A fresh random order of the 21 squares, from the generator seeded with the time in
-// seconds: each draw scaled to 0..20, drawn again while it is already taken.
+// A fresh random order of the 21 squares, from the generator seeded afresh from this
+// moment: each draw scaled to 0..20, drawn again while it is already taken.
 void shuffle_squares() {
-  game_srand_from_clock();
+  game_srand_fresh();
   for (int i = 0; i < square_count; ++i) {
     int r = 0;
     do {

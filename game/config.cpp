@@ -119,19 +119,22 @@ class TextFile {
 };
 
 // A decimal number as the games-per-day line holds it: leading blanks and a sign allowed,
-// the first other character ends it, no digits gives 0; taken modulo 65536 as a 16-bit
-// signed number.
+// the first other character ends it, no digits gives 0. A number beyond what 16 bits hold
+// stands for the nearest one they do: 40000 or 99999, a sysop's "no limit", allows 32767
+// games, and -99999 is -32768, which allows none, as every number below 1 does.
 std::int16_t games_from(std::string_view line) {
+  constexpr std::int32_t most = INT16_MAX;
+  constexpr std::int32_t least = INT16_MIN;
   std::size_t i = 0;
   while (i < line.size() && (line[i] == blank || line[i] == tab)) ++i;
   bool negative = false;
   if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
-  std::uint32_t value = 0;  // unsigned: wraps modulo 2^32, which keeps it modulo 65536
+  std::int32_t value = 0;  // stops growing past 32768, so any run of digits fits
   for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-    value = value * 10u + static_cast<std::uint32_t>(line[i] - '0');
+    if (value <= -least) value = value * 10 + (line[i] - '0');
   }
-  if (negative) value = 0u - value;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+  if (negative) value = -value;
+  return static_cast<std::int16_t>(value < least ? least : value > most ? most : value);
 }
 
 // The word a line of OmPair.WRD holds, without the blanks around it, or nothing when the
@@ -183,10 +186,11 @@ void load_items() {
 }
 
 // Chooses the game's word from OmPair.WRD: the playable words are counted (N), then word k
-// = r x N / 32768 for the next random number r after seeding with the time, with k = 0
-// standing for the last word, which the count leaves in hand; every word has the same
-// chance. Lines that cannot be played are passed over as if they were not there. When
-// the file cannot be opened, or holds no playable word, the previous word stays.
+// = r x N / 32768 for the next random number r after a fresh seed (the moment's timer
+// count, tick count and second, mixed), with k = 0 standing for the last word, which the
+// count leaves in hand; every word has the same chance in every game. Lines that cannot
+// be played are passed over as if they were not there. When the file cannot be opened, or
+// holds no playable word, the previous word stays.
 void pick_puzzle_word() {
   std::array<char, word_line_limit + 1> line{};
   char chosen[sizeof game_data.puzzle_word] = "";
@@ -210,7 +214,7 @@ void pick_puzzle_word() {
     door_ansi_puts(words_error);
     return;
   }
-  game_srand_from_clock();
+  game_srand_fresh();
   const std::int32_t k = game_rand() * count / random_range;
   {
     TextFile file(words_name);

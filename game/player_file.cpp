@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "door/door_info.h"
 #include "game/game_state.h"
 #include "game/player_record.h"
+#include "game/record_update.h"
+#include "game/saturating.h"
 #include "game/user_file.h"
 #include "platform/pc.h"
 
@@ -22,6 +23,28 @@ constexpr int append_rounds = player_disk::max_slots + 200;
 [[noreturn]] void stop_with(pc::FileHandle handle) {
   user_file::close(handle);
   user_file::stop_on_open_error();
+}
+
+// The caller's record from now on: as found in (or added to) the file.
+void take_record(const PlayerRecord& record, std::int16_t slot) {
+  player_file.record = record;
+  player_file.stored = record;
+  player_file.player_slot = slot;
+}
+
+// The record to write over `stored_now`, the caller's record as the file holds it at the
+// save: this call's changes since it last read or wrote the record, applied to it. A
+// slot that no longer holds the caller's record (a file replaced meanwhile) gets the
+// record as this call knows it.
+PlayerRecord record_to_write(const PlayerRecord* stored_now) {
+  const PlayerRecord& mine = player_file.record;
+  const PlayerRecord& base = player_file.stored;
+  const record_update::Changes changes{static_cast<std::int64_t>(mine.score) - base.score,
+                                       player_file.games_unsaved};
+  const bool still_the_callers = stored_now != nullptr &&
+                                 player_disk::is_caller_record(*stored_now) &&
+                                 std::strncmp(stored_now->name, mine.name, sizeof mine.name) == 0;
+  return record_update::apply(still_the_callers ? *stored_now : base, changes, door_info.call_date);
 }
 
 }  // namespace
@@ -54,8 +77,7 @@ void find_player_record() {
       if (read == user_file::Read::end) break;
       ++scanned;
       if (player_disk::record_matches(record, door_info.user_name)) {
-        player_file.record = record;
-        player_file.player_slot = scanned;
+        take_record(record, scanned);
         user_file::close(handle);
         return;
       }
@@ -64,15 +86,13 @@ void find_player_record() {
     std::int16_t slot = 0;
     switch (user_file::append(handle, scanned, fresh, slot)) {
       case user_file::Append::appended:
-        player_file.record = fresh;
-        player_file.player_slot = slot;
+        take_record(fresh, slot);
         user_file::close(handle);
         return;
       case user_file::Append::full:
         // No slot left: the caller plays, but nothing is written back (slot 0), so no
         // record is ever written at an offset that wrapped round onto another's.
-        player_file.record = fresh;
-        player_file.player_slot = 0;
+        take_record(fresh, 0);
         user_file::close(handle);
         return;
       case user_file::Append::failed:
@@ -84,17 +104,33 @@ void find_player_record() {
   stop_with(handle);
 }
 
+void count_started_game() {
+  player_file.games_unsaved = saturating_add16(player_file.games_unsaved, 1);
+}
+
+bool player_record_unsaved() { return player_file.games_unsaved != 0; }
+
 void save_player_record() {
   if (player_file.player_slot == 0) return;  // a full file took no record of this caller
-  PlayerRecord& record = player_file.record;
-  // A count run past 32767 would read back as negative, which marks a void record.
-  record.games_that_day = game_state.games_today >= 0 ? game_state.games_today
-                                                      : std::numeric_limits<std::int16_t>::max();
-  std::memcpy(record.last_game_date, door_info.call_date, sizeof record.last_game_date);
   pc::FileHandle handle = 0;
   if (!user_file::open(handle)) user_file::stop_on_open_error();
-  // A write that fails even after waiting out other nodes' locks has nowhere to go: the
-  // in-memory record stays, and the next game's save tries again.
-  (void)user_file::write_slot(handle, player_file.player_slot, record);
+  // Read and written under one lock: another node's save of the same record (the same
+  // caller on two nodes, or calling back while this door is still ending) comes wholly
+  // before or after, and its changes stay in what this one writes.
+  PlayerRecord written;
+  const bool saved =
+      user_file::update_slot(handle, player_file.player_slot, record_to_write, written);
   user_file::close(handle);
+  // A write that fails even after waiting out other nodes' locks has nowhere to go: the
+  // changes stay pending in memory, and the next save tries again.
+  if (!saved) return;
+  player_file.games_unsaved = 0;
+  player_file.record = written;
+  player_file.stored = written;
+  // Today's count as the file now holds it, other calls' games among them; a count of a
+  // later day than this call's leaves the call's own as it is.
+  if (std::strncmp(written.last_game_date, door_info.call_date, 8) == 0 &&
+      written.games_that_day > game_state.games_today) {
+    game_state.games_today = written.games_that_day;
+  }
 }

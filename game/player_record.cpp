@@ -27,6 +27,13 @@ Unsigned get_little_endian(std::span<const std::uint8_t, record_size> bytes, std
   return value;
 }
 
+// The name without the blanks a drop file may leave after it (PCBOARD.SYS's padded field
+// gives JOHN DOE and a blank; DOOR.SYS gives JOHN DOE): they are no part of the name.
+std::string_view without_trailing_blanks(std::string_view name) {
+  const std::size_t last = name.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : name.substr(0, last + 1);
+}
+
 }  // namespace
 
 RecordBytes encode(const PlayerRecord& record) {
@@ -70,9 +77,9 @@ bool record_matches(const PlayerRecord& record, const char* user_name) {
   if (!is_caller_record(record)) return false;
   const std::string_view stored = text_of(record.name);
   if (stored == std::string_view(header_marker)) return false;
-  const std::string_view caller(user_name);
-  if (stored.empty()) return caller.empty();
-  return caller.substr(0, stored.size()) == stored;
+  // The caller's name as a record holds it: its first 25 characters.
+  const std::string_view caller = std::string_view(user_name).substr(0, sizeof record.name - 1);
+  return without_trailing_blanks(caller) == without_trailing_blanks(stored);
 }
 
 }  // namespace player_disk

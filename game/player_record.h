@@ -62,12 +62,13 @@ PlayerRecord new_record(const char* user_name);
 // Whether the record stands for a caller: not a void record (a negative games count, as
 // a completed torn record has; a real count never goes below 0).
 bool is_caller_record(const PlayerRecord& record);
-// Whether the record is the caller's: the record's name begins `user_name` (so a stored
-// JOHN is found by JOHN DOE), except that the header and void records are no one's, and
-// an empty stored name is only an empty user_name's (otherwise it would take everyone).
-// A name longer than 25 characters reaches the game already cut to 25 (the record of the
-// call keeps no more), so two callers whose names share their first 25 characters are
-// one caller here and share a record: nothing the door is given tells them apart.
+// Whether the record is the caller's: the record's name equals `user_name` cut to the 25
+// characters a record holds, byte for byte (so a stored JOHN is not JOHNNY B's, and a
+// stored john is not JOHN's) but for blanks at the end, which a drop file's padding
+// leaves (PCBOARD.SYS gives "JOHN DOE ", DOOR.SYS "JOHN DOE": one caller); the header
+// and void records are no one's. Two
+// callers whose names share their first 25 characters are one caller here and share a
+// record: nothing the record keeps tells them apart.
 bool record_matches(const PlayerRecord& record, const char* user_name);
 
 }  // namespace player_disk

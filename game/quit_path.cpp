@@ -4,6 +4,7 @@
 
 #include "door/door_exit.h"
 #include "door/door_info.h"
+#include "game/player_file.h"
 #include "serial/comm.h"
 #include "term/terminal.h"
 
@@ -55,6 +56,11 @@ const char* call_end_text(CallEnd ended) {
 }
 
 void quit_to_bbs() {
+  // A call that ends during a game (the carrier lost, the time used up, the idle limit,
+  // the sysop, a Ctrl-Break or the host's SIGHUP or SIGTERM) still counts the game and
+  // keeps its score: the record is saved before anything else, as the host may kill the
+  // program soon after it asked it to end.
+  if (player_record_unsaved()) save_player_record();
   door_clear_screen();
   for (int i = 0; i < closing_line_ends; ++i) door_newline();
   door_close();

@@ -34,6 +34,7 @@ CallEnd closed_call_end();
 // The words for how a call ended ("carrier lost"), for the program's last line.
 const char* call_end_text(CallEnd ended);
 
-// Clears the screen, closes the door (the caller goes back to the BBS) and ends the
-// program with exit status 0.
+// Saves the caller's record when a game started since its last save, clears the screen,
+// closes the door (the caller goes back to the BBS) and ends the program with exit
+// status 0.
 [[noreturn]] void quit_to_bbs();

@@ -5,6 +5,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pit.h"
 
 namespace {
 
@@ -75,5 +76,39 @@ std::uint32_t clock_seconds() {
   return days_since_1970(after) * seconds_per_day + seconds;
 }
 
-// Seeds the generator with the time in seconds.
-void game_srand_from_clock() { game_srand(clock_seconds()); }
+// Channel 0's count, latched and read back low byte first, with interrupts off so that
+// nothing comes between the latch and the two reads.
+std::uint16_t timer_count() {
+  pc::disable_interrupts();
+  pc::outp(pc::Pit::control_port, pc::Pit::latch_counter0);
+  const std::uint8_t low = pc::inp(pc::Pit::counter0_port);
+  const std::uint8_t high = pc::inp(pc::Pit::counter0_port);
+  pc::enable_interrupts();
+  return static_cast<std::uint16_t>(high << 8 | low);
+}
+
+namespace {
+
+// One round of a 64-bit mixing function (the splitmix64 step): every bit of the input
+// moves about half of the output's bits.
+std::uint64_t mixed(std::uint64_t value) {
+  value += 0x9E3779B97F4A7C15u;
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
+  return value ^ (value >> 31);
+}
+
+}  // namespace
+
+// A seed no caller can foresee: the timer's count, which runs through 32768 values every
+// 27.5 ms, fixes the moment to within a microsecond, and the BIOS tick count and the time
+// in seconds tell apart the moments at which it repeats. Each goes through the mix.
+std::uint32_t fresh_seed() {
+  const std::uint16_t count = timer_count();
+  const std::uint32_t ticks = pc::bios_ticks();
+  const std::uint32_t seconds = clock_seconds();
+  const std::uint64_t value = mixed(mixed(mixed(seconds) ^ ticks) ^ count);
+  return static_cast<std::uint32_t>(value ^ (value >> 32));
+}
+
+void game_srand_fresh() { game_srand(fresh_seed()); }

@@ -1,5 +1,5 @@
-// The score board: the first 100 records of OmPair.USR, highest score first, written to
-// OmPair.SCR as text and shown with the door's paged display.
+// The score board: the best 100 callers of all OmPair.USR holds (scores above 1), highest
+// score first, written to OmPair.SCR as text and shown with the door's paged display.
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* board_path = "OmPair.SCR";
-constexpr std::int16_t most_records = 100;
+constexpr std::size_t most_listed = 100;
 constexpr std::size_t name_indent = 21;
 constexpr std::size_t score_column = 30;  // from the start of the name
 constexpr std::int32_t least_listed_score = 2;
@@ -30,27 +30,47 @@ constexpr const char* board_heading =
     "                     Name                          Score\n"
     "                     ___________________________________\n\n";
 
-// The first records of the file, as many as the board takes; stops the program when the
-// file cannot be opened or read.
+// Whether the record stands on the board: a caller's, with a score above 1 (the header's
+// and void records are left out).
+bool listed(const PlayerRecord& record) {
+  return player_disk::is_caller_record(record) && record.score >= least_listed_score;
+}
+
+// Highest score first; callers with equal scores stay in the order they joined.
+void sort_by_score(std::vector<PlayerRecord>& records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return compare_scores(a, b) < 0; });
+}
+
+// The board's records: the best 100 of every record in the file, wherever it stands,
+// sorted; stops the program when the file cannot be opened or read. Only the best are
+// kept while reading (the table is cut back to 100 whenever it has doubled), so a file
+// of any length takes no more room than that.
 std::vector<PlayerRecord> read_board_records() {
   pc::FileHandle handle = 0;
   if (!user_file::open(handle)) user_file::stop_on_open_error();
   const auto length = pc::files().length(handle);
-  const auto whole = static_cast<std::int16_t>(
-      std::min<std::uint32_t>(length.value / player_disk::record_size, most_records));
-  std::vector<PlayerRecord> records;
-  for (std::int16_t slot = 1; length.ok() && slot <= whole; ++slot) {
+  const std::uint32_t whole = length.ok() ? length.value / player_disk::record_size : 0;
+  std::vector<PlayerRecord> best;
+  for (std::uint32_t index = 0; index < whole; ++index) {
     PlayerRecord record;
-    const user_file::Read read = user_file::read_slot(handle, slot, record);
+    const user_file::Read read = user_file::read_index(handle, index, record);
     if (read == user_file::Read::failed) {
       user_file::close(handle);
       user_file::stop_on_open_error();
     }
     if (read == user_file::Read::end) break;
-    records.push_back(record);
+    if (!listed(record)) continue;
+    best.push_back(record);
+    if (best.size() == 2 * most_listed) {
+      sort_by_score(best);
+      best.resize(most_listed);
+    }
   }
   user_file::close(handle);
-  return records;
+  sort_by_score(best);
+  if (best.size() > most_listed) best.resize(most_listed);
+  return best;
 }
 
 // Whether a terminal may act on the byte rather than show it: the C0 controls, DEL, and
@@ -76,11 +96,10 @@ std::string shown_name(std::string_view name) {
   return shown;
 }
 
-// The board's text: the heading, then one line for each caller with a score above 1.
+// The board's text: the heading, then one line for each caller listed.
 std::string board_text(const std::vector<PlayerRecord>& sorted) {
   std::string text = board_heading;
   for (const PlayerRecord& record : sorted) {
-    if (!player_disk::is_caller_record(record) || record.score < least_listed_score) continue;
     const std::string name = shown_name(text_of(record.name));
     text.append(name_indent, ' ');
     text.append(name);
@@ -115,11 +134,7 @@ int compare_scores(const PlayerRecord& first, const PlayerRecord& second) {
 }
 
 void show_score_board() {
-  std::vector<PlayerRecord> records = read_board_records();
-  // Stable, so that callers with equal scores stand in the order they joined.
-  std::stable_sort(records.begin(), records.end(),
-                   [](const auto& a, const auto& b) { return compare_scores(a, b) < 0; });
-  write_board_file(board_text(records));
+  write_board_file(board_text(read_board_records()));
   door_clear_screen();
   door_color(colour::white);
   // The word after S on the menu line is the display's option, as for every paged display.

@@ -12,6 +12,7 @@
 #include "game/colours.h"
 #include "game/config.h"
 #include "game/player_file.h"
+#include "game/saturating.h"
 #include "term/terminal.h"
 
 namespace {
@@ -65,7 +66,8 @@ void solve_puzzle() {
   if (game_data.puzzle_word[0] != '\0' &&
       same_text_ignoring_case(term.command_line, game_data.puzzle_word)) {
     const std::int32_t points = points_for_solution();
-    score += points;
+    // A damaged record's score near the top of 32 bits stays at the top.
+    score = saturating_add32(score, points);
     char verdict[40];
     std::snprintf(verdict, sizeof verdict, "Correct for %ld Points!", static_cast<long>(points));
     door_gotoxy(prompt_row, 1);
@@ -78,7 +80,7 @@ void solve_puzzle() {
     term.command_line[0] = '\0';
     return;
   }
-  score -= wrong_answer_loss;
+  score = saturating_add32(score, -wrong_answer_loss);
   door_gotoxy(prompt_row, 1);
   door_color(verdict_colour);
   door_ansi_puts(wrong_text);

@@ -51,6 +51,29 @@ bool write_at(pc::FileHandle handle, std::uint32_t offset, std::span<const std::
   return error == DosError::none && written == bytes.size();
 }
 
+// Reads the record at byte `offset`, waiting out another node's lock of it.
+Read read_at(pc::FileHandle handle, std::uint32_t offset, PlayerRecord& record) {
+  player_disk::RecordBytes bytes{};
+  std::size_t got = 0;
+  const DosError error = retry_while_locked([&] {
+    const auto sought = pc::files().seek(handle, offset, pc::SeekOrigin::start);
+    if (!sought.ok()) return sought.error;
+    const auto result = pc::files().read(handle, bytes);
+    got = result.value;
+    return result.error;
+  });
+  if (error != DosError::none) return Read::failed;
+  if (got < record_size) return Read::end;
+  record = player_disk::decode(bytes);
+  return Read::record;
+}
+
+// Locks the slot's 41 bytes, waiting out another node's lock for a few seconds; the
+// result of the last try (not none: the work goes ahead without the lock).
+DosError lock_slot(pc::FileHandle handle, std::uint32_t offset) {
+  return retry_while_locked([&] { return pc::files().lock(handle, offset, record_bytes); });
+}
+
 }  // namespace
 
 void stop_on_open_error() {
@@ -68,19 +91,11 @@ bool open(pc::FileHandle& handle) {
 void close(pc::FileHandle handle) { pc::files().close(handle); }
 
 Read read_slot(pc::FileHandle handle, std::int16_t slot, PlayerRecord& record) {
-  player_disk::RecordBytes bytes{};
-  std::size_t got = 0;
-  const DosError error = retry_while_locked([&] {
-    const auto sought = pc::files().seek(handle, slot_offset(slot), pc::SeekOrigin::start);
-    if (!sought.ok()) return sought.error;
-    const auto result = pc::files().read(handle, bytes);
-    got = result.value;
-    return result.error;
-  });
-  if (error != DosError::none) return Read::failed;
-  if (got < record_size) return Read::end;
-  record = player_disk::decode(bytes);
-  return Read::record;
+  return read_at(handle, slot_offset(slot), record);
+}
+
+Read read_index(pc::FileHandle handle, std::uint32_t index, PlayerRecord& record) {
+  return read_at(handle, index * record_bytes, record);
 }
 
 Append append(pc::FileHandle handle, std::int16_t scanned, const PlayerRecord& record,
@@ -140,11 +155,22 @@ Append append(pc::FileHandle handle, std::int16_t scanned, const PlayerRecord& r
 
 bool write_slot(pc::FileHandle handle, std::int16_t slot, const PlayerRecord& record) {
   const std::uint32_t offset = slot_offset(slot);
-  const DosError lock =
-      retry_while_locked([&] { return pc::files().lock(handle, offset, record_bytes); });
+  const DosError lock = lock_slot(handle, offset);
   const bool written = write_at(handle, offset, player_disk::encode(record));
   if (lock == DosError::none) pc::files().unlock(handle, offset, record_bytes);
   return written;
+}
+
+bool update_slot(pc::FileHandle handle, std::int16_t slot, const Change& change,
+                 PlayerRecord& written) {
+  const std::uint32_t offset = slot_offset(slot);
+  const DosError lock = lock_slot(handle, offset);
+  PlayerRecord stored;
+  const bool read = read_at(handle, offset, stored) == Read::record;
+  written = change(read ? &stored : nullptr);
+  const bool ok = write_at(handle, offset, player_disk::encode(written));
+  if (lock == DosError::none) pc::files().unlock(handle, offset, record_bytes);
+  return ok;
 }
 
 }  // namespace user_file

@@ -1,6 +1,7 @@
 // OmPair.USR through the DOS file API (INT 21h 3Dh open, 3Fh read, 40h write, 42h seek,
 // 5Ch lock/unlock), shared by every node: opened deny-none for one operation at a time,
-// each record read as it stands, each record written under a lock of its 41 bytes.
+// each record read as it stands, each record written under a lock of its 41 bytes (a
+// save reads the record and writes it back under one such lock).
 //
 // A read or write that another node's lock keeps out (DOS error 21h, lock violation)
 // is tried again after a timer tick, for a few seconds: a record is locked only for
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "game/player_file.h"
 #include "platform/dos_files.h"
@@ -31,6 +33,9 @@ enum class Read : std::uint8_t {
 };
 // Reads the record of the 1-based `slot`.
 Read read_slot(pc::FileHandle handle, std::int16_t slot, PlayerRecord& record);
+// Reads the record at 0-based position `index` of the file, at a 32-bit offset: every
+// record there is, those past the last slot a 16-bit offset reaches too (the score board).
+Read read_index(pc::FileHandle handle, std::uint32_t index, PlayerRecord& record);
 
 enum class Append : std::uint8_t {
   appended,  // written; `slot` says where
@@ -50,5 +55,14 @@ Append append(pc::FileHandle handle, std::int16_t scanned, const PlayerRecord& r
 // cannot be had is waited for a few seconds and then done without, as DOS programs do
 // when SHARE is not loaded; false when the write itself failed.
 bool write_slot(pc::FileHandle handle, std::int16_t slot, const PlayerRecord& record);
+
+// What an update writes into a slot, made from the record the slot holds at that moment
+// (null when it holds no whole record, or it could not be read).
+using Change = std::function<PlayerRecord(const PlayerRecord* stored)>;
+// Under one lock of the slot's 41 bytes (had as write_slot has it): reads the record
+// there, and writes what `change` makes of it into `written`; false when the write failed.
+// No other node's write of the slot comes between the read and the write.
+bool update_slot(pc::FileHandle handle, std::int16_t slot, const Change& change,
+                 PlayerRecord& written);
 
 }  // namespace user_file

@@ -14,6 +14,8 @@ Machine::Machine(Clock& clock)
       last_read_(0x10000, std::int16_t{-1}),
       boundaries_per_reading_(std::max(1, clock.boundaries_per_reading())) {
   map_ports(pic::command_port, 2, pic_);
+  map_ports(Pit::counter0_port, 1, pit_);
+  map_ports(Pit::control_port, 1, pit_);
   pit_.connect(irq_line(0));
   const auto now = clock_.now();
   pit_.start(now);

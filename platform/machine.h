@@ -22,6 +22,7 @@
 // Vectors at reset: 08h BIOS timer tick (counts the BIOS tick, INT 1Ch, EOI), 10h BIOS
 // video, 16h BIOS keyboard, 1Bh the DOS Ctrl-Break hook, 21h DOS; every other vector is
 // empty (an IRET), which includes 14h: no FOSSIL driver answers until one is loaded.
+// Ports at reset: 20h-21h the interrupt controller, 40h and 43h the timer's channel 0.
 #pragma once
 
 #include <array>

@@ -31,6 +31,8 @@ inline void outp(std::uint16_t port, std::uint8_t value) { machine().outp(port, 
 inline void delay_ms(unsigned ms) { machine().delay_ms(ms); }
 // The BIOS Ctrl-Break flag (bit 7 of 40:71h): a Ctrl-Break has come since start.
 inline bool ctrl_break_flag() { return machine().ctrl_break_flag(); }
+// The BIOS tick count, the double word at 40:6Ch that the timer tick handler counts up.
+inline std::uint32_t bios_ticks() { return machine().bios_ticks(); }
 // The DOS file API.
 DosFiles& files();
 // A variable of the DOS environment (COMSPEC, ...), or nothing when it is not set.

@@ -1,6 +1,9 @@
-// The paged display of a text file: the file is read 2000 bytes at a time into the
-// door's file buffer, gathered into pieces of at most 254 bytes, and sent piece by piece
-// with a Ctrl-K test between pieces and the pause prompt whenever a page fills.
+// The paged display of a text file: the file is opened for reading only, sharing allowed,
+// read 2000 bytes at a time into the door's file buffer, gathered into pieces of at most
+// 254 bytes, and sent piece by piece with a Ctrl-K test between pieces and the pause
+// prompt whenever a page fills. A line feed that no carriage return comes before (a file
+// written on Linux) is sent as CR LF, so that every line starts at column 1 on both
+// screens; a CR LF file goes out byte for byte, and a carriage return alone stays one.
 #include <array>
 #include <cstddef>
 #include <span>
@@ -20,6 +23,7 @@ constexpr std::size_t staging_size = 254;
 
 constexpr std::uint8_t tab = 0x09;
 constexpr std::uint8_t line_feed = 0x0A;
+constexpr std::uint8_t carriage_return = 0x0D;
 constexpr std::uint8_t end_of_file_mark = 0x1A;  // Ctrl-Z
 // A column count past this starts a new line: the caller's terminal has wrapped.
 constexpr int wrap_columns = 81;
@@ -55,42 +59,70 @@ Next send_piece(const char* piece) {
   return Next::go_on;
 }
 
+// The display's state within one file: the staging buffer, the line and column counts
+// for paging, and whether the last byte taken was a carriage return.
+class Pages {
+ public:
+  explicit Pages(bool paging) : paging_(paging) {}
+
+  // Takes one byte of the file; the last byte of a read always ends a piece. A line feed
+  // with no carriage return before it is taken as CR LF, counted as the pair is.
+  Next take(std::uint8_t byte, bool last_of_read) {
+    if (byte == line_feed && previous_ != carriage_return) {
+      if (stage(carriage_return, false) == Next::stop) return Next::stop;
+    }
+    previous_ = byte;
+    return stage(byte, last_of_read);
+  }
+
+ private:
+  // Appends a byte to the piece, counts it, and sends the piece when the page is full,
+  // the read is used up or the buffer is full; then the pause prompt when a page filled.
+  Next stage(std::uint8_t byte, bool last_of_read) {
+    staging_[staged_++] = shown_byte(byte);
+    ++columns_;
+    if (byte == line_feed || columns_ > wrap_columns) {
+      ++lines_;
+      columns_ = 0;
+    }
+    const bool page_full = paging_ && lines_ >= door_info.page_length;
+    if (!page_full && !last_of_read && staged_ < staging_size) return Next::go_on;
+
+    staging_[staged_] = '\0';
+    if (send_piece(staging_.data()) == Next::stop) return Next::stop;
+    staged_ = 0;
+    if (!paging_) {
+      lines_ = 0;
+    } else if (lines_ == door_info.page_length) {
+      lines_ = 0;
+      const int answer = more_prompt();
+      if (answer == more_stop) return Next::stop;
+      if (answer == more_nonstop) paging_ = false;
+    }
+    return Next::go_on;
+  }
+
+  bool paging_;
+  std::array<char, staging_size + 1> staging_{};
+  std::size_t staged_ = 0;
+  int lines_ = 0;
+  int columns_ = 0;
+  std::uint8_t previous_ = 0;  // none yet: a line feed first of all gets its CR too
+};
+
 // Shows the open file from its start until its end or a stop.
 void show_pages(pc::FileHandle file, bool paging) {
   // Start-up hands over the buffer; without one nothing can be read.
   if (prompts.file_buffer == nullptr) return;
   const std::span<std::uint8_t> buffer{prompts.file_buffer, read_size};
-  std::array<char, staging_size + 1> staging{};
-  std::size_t staged = 0;
-  int lines = 0;
-  int columns = 0;
+  Pages pages{paging};
   for (;;) {
     // A read error ends the display as the end of the file does.
     const auto got = pc::files().read(file, buffer);
     if (!got.ok() || got.value == 0) return;
     for (std::size_t i = 0; i < got.value; ++i) {
       if (door_info.exit_requested == 1 || prompts.abort_seen == 1) return;
-      staging[staged++] = shown_byte(buffer[i]);
-      ++columns;
-      if (buffer[i] == line_feed || columns > wrap_columns) {
-        ++lines;
-        columns = 0;
-      }
-      const bool page_full = paging && lines >= door_info.page_length;
-      const bool read_used_up = i + 1 == got.value;
-      if (!page_full && !read_used_up && staged < staging_size) continue;
-
-      staging[staged] = '\0';
-      if (send_piece(staging.data()) == Next::stop) return;
-      staged = 0;
-      if (!paging) {
-        lines = 0;
-      } else if (lines == door_info.page_length) {
-        lines = 0;
-        const int answer = more_prompt();
-        if (answer == more_stop) return;
-        if (answer == more_nonstop) paging = false;
-      }
+      if (pages.take(buffer[i], i + 1 == got.value) == Next::stop) return;
     }
   }
 }
@@ -107,8 +139,9 @@ int door_show_file(const char* path) {
     paging = false;
   }
   int result = 0;
-  const auto opened = pc::files().open(path, pc::Access::read_write, pc::Sharing::deny_none,
-                                       pc::Translation::binary);
+  // Reading only: a file the sysop made read-only, or one the door may not write, shows.
+  const auto opened =
+      pc::files().open(path, pc::Access::read, pc::Sharing::deny_none, pc::Translation::binary);
   if (!opened.ok()) {
     door_puts(open_error);
     result = 1;

@@ -8,7 +8,8 @@
 // Whatever the host does, the door must end by itself before the host's SIGKILL, with
 // status 0, the player file whole, PCBOARD.SYS written back and the sysop's terminal
 // given back. A host that sends nothing after the hang-up leaves a sysop in the shell
-// there as long as they like: once they leave it the door must end by itself.
+// there as long as they like: once they leave it the door must end by itself. A game the
+// hang-up cut short still counts on the caller's next call.
 //
 // The door runs in the pane under a shell that keeps its exit status; the test sends the
 // host's signals to the door's process itself.
@@ -291,7 +292,7 @@ class DoorCall : public ::testing::Test {
   void start(bool generic_sys, LineKind line) {
     ASSERT_FALSE(dir.path().empty());
     testing_support::copy_sample_data(OMPAIR_SOURCE_TREE, dir.path());
-    players_before = earlier_player_file();
+    if (players_before.empty()) players_before = earlier_player_file();
     std::ofstream(file("OmPair.USR"), std::ios::binary) << players_before;
     drop_name = generic_sys ? "GENERIC.SYS" : "PCBOARD.SYS";
     drop_before = generic_sys ? std::string("SYSOP\r\nCOM1:\r\n60\r\n") : pcboard_with_event();
@@ -308,7 +309,11 @@ class DoorCall : public ::testing::Test {
            "echo \"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1)\" > shell-fds\n"
            "PS1='shell$ ' exec /bin/sh -i </dev/tty >/dev/tty 2>&1\n";
     std::filesystem::permissions(file("shell.sh"), std::filesystem::perms::owner_all);
+    launch(sysop, line);
+  }
 
+  // Starts the door on `line` with its console in `console`, and connects its caller.
+  void launch(Tmux& console, LineKind line) {
     std::string environment = "COMSPEC=" + shell_quote(file("shell.sh"));
     std::string redirections = " 2>err";
     int port = 0;
@@ -322,16 +327,16 @@ class DoorCall : public ::testing::Test {
       environment += " OMPAIR_COM1=STDIO OMPAIR_CONSOLE=tty";
       redirections = " <caller-in >caller-out" + redirections;
     }
-    sysop.start("ulimit -c 0; cd " + shell_quote(dir.path()) +
-                " || exit; echo 'the sysop was here'; stty -g > modes-before; " + environment +
-                " sh -c 'echo $$ > pid; exec \"$0\" \"$1\"' " + shell_quote(OMPAIR_PROGRAM) + " " +
-                drop_name + redirections +
-                "; s=$?; stty -g > modes-after; echo EXIT=$s > status; exec cat");
-    sysop.record(file("sysop.log"));
+    console.start("ulimit -c 0; cd " + shell_quote(dir.path()) +
+                  " || exit; echo 'the sysop was here'; stty -g > modes-before; " + environment +
+                  " sh -c 'echo $$ > pid; exec \"$0\" \"$1\"' " + shell_quote(OMPAIR_PROGRAM) +
+                  " " + drop_name + redirections +
+                  "; s=$?; stty -g > modes-after; echo EXIT=$s > status; exec cat");
+    console.record(file("sysop.log"));
     if (line == LineKind::tcp) {
       ASSERT_TRUE(eventually([&] {
         return file_text(file("err")).find("waits for a caller") != std::string::npos;
-      })) << sysop.capture();
+      })) << console.capture();
       auto tcp = std::make_unique<TcpCaller>();
       ASSERT_TRUE(tcp->connect(port));
       caller = std::move(tcp);
@@ -480,5 +485,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostHangup,
                            return std::string(std::get<0>(test.param).name) + "_" +
                                   std::get<1>(test.param).name;
                          });
+
+// Today as the door writes it, MM/DD/YY.
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::array<char, 16> text{};
+  std::strftime(text.data(), text.size(), "%m/%d/%y", &local);
+  return text.data();
+}
+
+// A call that ends during a game still counts the game, and the caller cannot dodge the
+// daily limit by hanging up: JOHN DOE has played one game of three today and starts the
+// second; the host hangs up while it waits for a selection. The record then holds two
+// games, and the caller's next call starts the third.
+class GameCutShort : public DoorCall, public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(GameCutShort, CountsOnTheNextCall) {
+  const ActionCase& action = GetParam();
+  const std::string day = today();
+  const std::string johns_before = player_record(40, "JOHN DOE", day, 1);
+  players_before = earlier_player_file() + johns_before;
+  ASSERT_NO_FATAL_FAILURE(start(false, LineKind::tcp));
+  ASSERT_NO_FATAL_FAILURE(reach(prompts[3]));  // the selection prompt
+  ASSERT_TRUE(sysop.shows("(Game 2 of 3)")) << sysop.capture();
+  const pid_t door = static_cast<pid_t>(std::atol(file_text(file("pid")).c_str()));
+  ASSERT_GT(door, 0);
+  for (const HostSignal& signal : action.signals) {
+    if (eventually([&] { return ended(); }, signal.after)) break;
+    ASSERT_EQ(kill(door, signal.number), 0);
+  }
+  ASSERT_TRUE(eventually([&] { return ended(); }, 60s)) << sysop.capture();
+  EXPECT_EQ(file_text(file("status")), "EXIT=0\n") << file_text(file("err"));
+  const std::string players = file_text(file("OmPair.USR"));
+  ASSERT_EQ(players.size(), players_before.size());
+  std::string johns = johns_before;
+  johns[games_offset] = 2;
+  EXPECT_EQ(players.substr(3 * record_size), johns) << "the game cut short is counted";
+
+  // The next call of the same caller, on a fresh PCBOARD.SYS.
+  for (const char* left : {"status", "err", "pid"}) std::filesystem::remove(file(left));
+  std::ofstream(file(drop_name), std::ios::binary) << drop_before;
+  Tmux next_call{"ompair-hangup-next-" + std::to_string(getpid())};
+  ASSERT_NO_FATAL_FAILURE(launch(next_call, LineKind::tcp));
+  ASSERT_NO_FATAL_FAILURE(reach(prompts[3]));
+  EXPECT_TRUE(next_call.shows("(Game 3 of 3)")) << next_call.capture();
+  ASSERT_TRUE(caller->send("q\r"));
+  ASSERT_TRUE(caller->sees("Enter Command?")) << caller->transcript();
+  ASSERT_TRUE(caller->send("q\r"));
+  ASSERT_TRUE(eventually([&] { return ended(); }, 30s)) << next_call.capture();
+  johns[games_offset] = 3;
+  EXPECT_EQ(file_text(file("OmPair.USR")).substr(3 * record_size), johns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameCutShort, ::testing::Values(actions[0], actions[3]),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

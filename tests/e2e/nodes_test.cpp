@@ -5,6 +5,8 @@
 // solved (a one-word OmPair.WRD, so the answer is known) and the others quit at once, the
 // nodes in step so that their saves meet. Afterwards the file must be whole, with one
 // header and exactly one record per caller holding that caller's own score and count.
+// And one caller on two nodes at once: both calls read the record at their start, and
+// each save keeps what the other saved before it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -102,10 +104,9 @@ class NodePanes {
   testing_support::Watchdog end_;
 };
 
-TEST(Nodes, EightCallersAtOnceEachKeepTheirOwnRecord) {
-  const std::string day_at_start = today();  // the calls' date, unless midnight passes
-  TempDir dir("ompair-nodes");
-  ASSERT_FALSE(dir.path().empty());
+// A folder for the nodes: the game's files (one word, PAIRS, whose answer is known) and a
+// folder per node with its GENERIC.SYS; window n runs the program for node n.
+void start_nodes(const TempDir& dir, NodePanes& panes, int nodes, std::vector<int>& all) {
   const std::filesystem::path shared(dir.path());
   const std::filesystem::path source(OMPAIR_SOURCE_TREE);
   std::filesystem::copy_file(source / "data" / "OmPair.HLP", shared / "OmPair.HLP");
@@ -113,10 +114,7 @@ TEST(Nodes, EightCallersAtOnceEachKeepTheirOwnRecord) {
   std::ofstream(shared / "OmPair.ITM", std::ios::binary)
       << "APPLE\r\nPEAR\r\nPLUM\r\nFIG\r\nLIME\r\nKIWI\r\nDATE\r\nLEMON\r\nMANGO\r\nGRAPE\r\n";
   std::ofstream(shared / "OmPair.WRD", std::ios::binary) << word << "\r\n";
-
-  NodePanes panes("ompair-nodes-" + std::to_string(getpid()));
-  std::vector<int> all;
-  for (int n = 1; n <= node_count; ++n) {
+  for (int n = 1; n <= nodes; ++n) {
     const std::string folder = "node" + std::to_string(n);
     std::filesystem::create_directory(shared / folder);
     std::filesystem::copy_file(source / "examples" / "GENERIC.SYS",
@@ -126,6 +124,15 @@ TEST(Nodes, EightCallersAtOnceEachKeepTheirOwnRecord) {
                        "/GENERIC.SYS; echo EXIT=$? > " + folder + "/status; exec cat");
     all.push_back(n);
   }
+}
+
+TEST(Nodes, EightCallersAtOnceEachKeepTheirOwnRecord) {
+  const std::string day_at_start = today();  // the calls' date, unless midnight passes
+  TempDir dir("ompair-nodes");
+  ASSERT_FALSE(dir.path().empty());
+  NodePanes panes("ompair-nodes-" + std::to_string(getpid()));
+  std::vector<int> all;
+  start_nodes(dir, panes, node_count, all);
   // Waits until every window of `windows` shows `text`.
   const auto all_show = [&](const std::vector<int>& windows, const std::string& text) {
     for (const int n : windows) {
@@ -195,6 +202,74 @@ TEST(Nodes, EightCallersAtOnceEachKeepTheirOwnRecord) {
   }
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(node_count));
   for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+}
+
+// One caller on two nodes at once (or calling back while the first door is still
+// ending): CALLER 1, with 100 points and one game today, starts on both; node 1 plays a
+// game with a wrong answer (-5) and quits it, then node 2 plays one and solves it (+55).
+// Each save applies its own call's changes to the record as the other left it: 150 points
+// and three games, where the last save used to overwrite the first.
+TEST(Nodes, OneCallerOnTwoNodesLosesNoUpdate) {
+  const std::string day = today();
+  TempDir dir("ompair-nodes");
+  ASSERT_FALSE(dir.path().empty());
+  std::string players(record_size, '\0');
+  players.replace(4, 25, "OmPair player file header");
+  std::string caller(record_size, '\0');
+  caller[0] = 100;
+  caller.replace(4, 8, "CALLER 1");
+  caller.replace(30, 8, day);
+  caller[39] = 1;
+  std::ofstream(std::filesystem::path(dir.path()) / "OmPair.USR", std::ios::binary)
+      << players + caller;
+  NodePanes panes("ompair-nodes2-" + std::to_string(getpid()));
+  std::vector<int> both;
+  start_nodes(dir, panes, 2, both);
+  const auto shows = [&](int n, const std::string& text) {
+    if (panes.shows(n, text)) return true;
+    ADD_FAILURE() << "node " << n << " never showed " << text << "\n" << panes.capture(n);
+    return false;
+  };
+  for (const int n : both) {
+    ASSERT_TRUE(shows(n, "Please enter first and last name (MAX 25) ->"));
+    panes.send({n}, shell_quote("caller 1"));
+    ASSERT_TRUE(shows(n, "caller 1"));
+    panes.send({n}, "Enter");
+    ASSERT_TRUE(shows(n, "Press (Enter) to continue:"));
+    panes.send({n}, "Enter");
+    ASSERT_TRUE(shows(n, "Enter Command?"));
+  }
+
+  panes.send({1}, "p Enter");
+  ASSERT_TRUE(shows(1, "(Game 2 of 8)"));
+  panes.send({1}, "s Enter");
+  ASSERT_TRUE(shows(1, "Enter your Complete Answer :"));
+  panes.send({1}, "WRONG Enter");
+  ASSERT_TRUE(shows(1, "(Current Score = 95)"));
+  panes.send({1}, "q Enter");
+  ASSERT_TRUE(shows(1, "Enter Command?"));
+
+  panes.send({2}, "p Enter");
+  ASSERT_TRUE(shows(2, "(Selection #1):"));
+  panes.send({2}, "s Enter");
+  ASSERT_TRUE(shows(2, "Enter your Complete Answer :"));
+  panes.send({2}, std::string(word) + " Enter");
+  ASSERT_TRUE(shows(2, "Enter Command?"));
+
+  panes.send(both, "q Enter");
+  for (const int n : both) {
+    const std::string status = dir.path() + "/node" + std::to_string(n) + "/status";
+    ASSERT_TRUE(eventually([&] { return file_text(status).find('\n') != std::string::npos; }))
+        << panes.capture(n);
+    EXPECT_EQ(file_text(status), "EXIT=0\n") << "node " << n;
+  }
+  const std::string file = file_text(dir.path() + "/OmPair.USR");
+  ASSERT_EQ(file.size(), 2 * record_size);
+  const std::string record = file.substr(record_size);
+  EXPECT_EQ(field(record, 4, 26), "CALLER 1");
+  EXPECT_EQ(little_endian(record, 0, 4), 100 - 5 + points_for_the_word);
+  EXPECT_EQ(little_endian(record, 39, 2), 3) << "games started today";
+  EXPECT_EQ(field(record, 30, 9), day);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Door start-up on the virtual PC: recognising the drop file by its path, reading
+// Door start-up on the virtual PC: recognising the drop file by its own name, reading
 // GENERIC.SYS and its name prompt, the file's errors, and the door's state afterwards.
 #include "door/door_open.h"
 
@@ -79,7 +79,7 @@ class DoorOpen : public ::testing::Test {
   CountingFiles files{*h.machine.dos().files()};
 };
 
-// --- The path decides the kind ---------------------------------------------------------
+// --- The file's own name decides the kind ---------------------------------------------
 
 struct PathCase {
   const char* name;
@@ -106,20 +106,48 @@ TEST_P(DropFilePath, DecidesTheKind) {
   }
 }
 
+// Both / and \ end a folder's name; what the folders are called tells nothing.
 INSTANTIATE_TEST_SUITE_P(
     Paths, DropFilePath,
     ::testing::Values(
+        PathCase{"BareName", "DOOR.SYS", 1, DropFileKind::door_sys, "  "},
         PathCase{"LowerCase", "c:\\bbs\\door.sys", 1, DropFileKind::door_sys, "  "},
-        PathCase{"PcboardAnywhere", "C:\\PCBOARD\\DOOR.SYS", 1, DropFileKind::pcboard, "  "},
+        PathCase{"PcboardFolderDosPath", "C:\\PCBOARD\\DOOR.SYS", 1, DropFileKind::door_sys, "  "},
+        PathCase{"PcboardFolders", "pcboard/node1/DOOR.SYS", 1, DropFileKind::door_sys, "  "},
         PathCase{"PcboardSys", "/bbs/pcboard.sys", 1, DropFileKind::pcboard, "  "},
-        PathCase{"DorinfoBeforeDoorSys", "C:\\DORINFO\\DOOR.SYS", 1, DropFileKind::dorinfo, "\\ "},
+        PathCase{"PcboardSysInDoorSysFolder", "C:\\DOOR.SYS\\PCBOARD.SYS", 1, DropFileKind::pcboard,
+                 "  "},
+        PathCase{"DorinfoFolder", "C:\\DORINFO\\DOOR.SYS", 1, DropFileKind::door_sys, "  "},
+        PathCase{"DorinfoNamedFolder", "bbs/DORINFO1.DEF/DOOR.SYS", 1, DropFileKind::door_sys,
+                 "  "},
         PathCase{"DorinfoNode", "C:\\NODE2\\DORINFO2.DEF", 1, DropFileKind::dorinfo, "2 "},
+        PathCase{"DorinfoNodeInFolder", "dorinfo/DORINFO3.DEF", 1, DropFileKind::dorinfo, "3 "},
         PathCase{"DorinfoNodeLowerCase", "/bbs/node3/dorinfo3.def", 1, DropFileKind::dorinfo, "3 "},
+        PathCase{"DorinfoNodeAfterMixedSeparators", "C:\\BBS/NODE4\\DORINFO4.DEF", 1,
+                 DropFileKind::dorinfo, "4 "},
         PathCase{"Callinfo", "C:\\BBS\\CALLINFO.BBS", 1, DropFileKind::callinfo, "  "},
+        PathCase{"GenericInCallinfoFolder", "callinfo/GENERIC.SYS", 1, DropFileKind::generic, "  "},
         PathCase{"Generic", "/bbs/generic.sys", 1, DropFileKind::generic, "  "},
         PathCase{"NoKnownName", "C:\\BBS\\USER.DAT", 3, DropFileKind::generic, "  "},
+        PathCase{"KnownFolderOnly", "/bbs/DOOR.SYS/USER.DAT", 3, DropFileKind::generic, "  "},
+        PathCase{"PcboardFolderOnly", "C:\\PCBOARD\\USER.DAT", 3, DropFileKind::generic, "  "},
+        PathCase{"EndsWithAFolder", "bbs/DOOR.SYS/", 3, DropFileKind::generic, "  "},
         PathCase{"EmptyPath", "", 3, DropFileKind::generic, "  "}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// A DOOR.SYS in a folder named after another drop file is read as the DOOR.SYS it is: the
+// caller's name comes from its line 10.
+TEST_F(DoorOpen, DoorSysUnderAPcboardFolderIsReadAsDoorSys) {
+  std::filesystem::create_directories(h.folder() + "/pcboard/node1");
+  // The first ten lines of a DOOR.SYS for a local call: port, speeds, node, the four
+  // toggles, the caller's name.
+  h.write_file("pcboard/node1/DOOR.SYS",
+               "COM0:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nN\r\nY\r\nN\r\nJOHN Q PUBLIC\r\n");
+  ASSERT_EQ(door_open("pcboard/node1/DOOR.SYS", nullptr, nullptr), open_result::ok);
+  EXPECT_EQ(door_info.drop_kind, DropFileKind::door_sys);
+  EXPECT_EQ(text_of(door_info.user_name), "JOHN Q PUBLIC");
+  door_comm_close();
+}
 
 TEST_F(DoorOpen, NoPathFailsAndTouchesNothing) {
   EXPECT_EQ(door_open(nullptr, nullptr, nullptr), open_result::unknown_name);

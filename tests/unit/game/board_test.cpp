@@ -1,11 +1,14 @@
-// The board: the deal from a known order, the shuffle's order, the board drawn cell by cell,
-// an item shown in its box and covered again, and the verdict on a pair.
+// The board: the deal from a known order, the shuffle's order and its independence from one
+// board to the next within a second, the board drawn cell by cell, an item shown in its box
+// and covered again, and the verdict on a pair.
 #include "game/board.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -72,8 +75,8 @@ std::vector<int> order_from_seed(std::uint32_t seed) {
   return order;
 }
 
-TEST_F(Board, ShuffleSeedsWithTheTimeAndOrdersAllSquares) {
-  const std::vector<int> expected = order_from_seed(clock_seconds());
+TEST_F(Board, ShuffleSeedsAfreshAndOrdersAllSquares) {
+  const std::vector<int> expected = order_from_seed(fresh_seed());
   shuffle_squares();
   EXPECT_EQ(std::vector<int>(board.deal_order, board.deal_order + 21), expected);
   std::vector<int> sorted = expected;
@@ -82,10 +85,34 @@ TEST_F(Board, ShuffleSeedsWithTheTimeAndOrdersAllSquares) {
 
   // Another second, another order.
   h.clock.set_local_time({2027, 3, 4, 4, 18, 5, 9, 0});
-  const std::vector<int> later = order_from_seed(clock_seconds());
+  const std::vector<int> later = order_from_seed(fresh_seed());
   shuffle_squares();
   EXPECT_EQ(std::vector<int>(board.deal_order, board.deal_order + 21), later);
   EXPECT_NE(later, expected);
+}
+
+// Boards dealt within one second are independent of each other: over 1000 shuffles at
+// moments 997 us apart, all in the same second of the clock, the wildcard's place falls
+// on each of the 21 squares about equally often, within the mean +- 5 standard
+// deviations of the binomial (1000, 1/21).
+TEST_F(Board, BoardsInOneSecondAreDealtIndependently) {
+  h.clock.set_local_time({2026, 12, 22, 2, 10, 0, 0, 0});
+  const std::uint32_t second = clock_seconds();
+  constexpr int shuffles = 1000;
+  std::array<int, 21> wildcard_at{};
+  for (int i = 0; i < shuffles; ++i) {
+    h.clock.advance(std::chrono::microseconds{997});
+    shuffle_squares();
+    ++wildcard_at[static_cast<std::size_t>(board.deal_order[20])];
+  }
+  ASSERT_EQ(clock_seconds(), second) << "every shuffle within the same second";
+  const double mean = shuffles / 21.0;                                  // 47.6
+  const double sigma = std::sqrt(shuffles * (1 / 21.0) * (20 / 21.0));  // 6.74
+  for (int square = 0; square < 21; ++square) {
+    const int count = wildcard_at[static_cast<std::size_t>(square)];
+    EXPECT_GE(count, mean - 5 * sigma) << "square " << square + 1;
+    EXPECT_LE(count, mean + 5 * sigma) << "square " << square + 1;
+  }
 }
 
 // ---- The board on the screen ----

@@ -1,14 +1,18 @@
 // The data files: the games-per-day line of OmPair.CNF, the ten items of OmPair.ITM, the
-// choice of a word from OmPair.WRD at fixed clock times (so that the random number is
-// known), the messages and what survives each missing file, and the sample files shipped
-// in data/. The random generator's sequence and its seed from the DOS clock.
+// choice of a word from OmPair.WRD at moments whose random number is known, words drawn
+// independently by games within one second, the messages and what survives each missing
+// file, and the sample files shipped in data/. The random generator's sequence and the
+// DOS clock's seconds.
 #include "game/config.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -27,13 +31,6 @@
 #include "tests/unit/game/game_call.h"
 
 namespace {
-
-// Clock times of 22 December 2026 and the first random number after seeding with them:
-// the seed is the time in seconds since 1970, the number the generator's first after it.
-constexpr pc::CalendarTime at_10_00{2026, 12, 22, 2, 10, 0, 0, 0};   // r = 22712
-constexpr pc::CalendarTime at_11_00{2026, 12, 22, 2, 11, 0, 0, 0};   // r = 1700
-constexpr pc::CalendarTime at_12_00{2026, 12, 22, 2, 12, 0, 0, 0};   // r = 13456
-constexpr pc::CalendarTime at_02_14{2026, 12, 22, 2, 2, 14, 30, 0};  // r = 29808
 
 std::string source_file(const std::string& path) {
   const char* source = std::getenv("OMPAIR_SOURCE_DIR");
@@ -95,11 +92,25 @@ const std::string long_line(200, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Lines, ConfigLine,
     ::testing::Values(ConfigCase{"Five", "a\r\nb\r\n5\r\n", 5},
+                      ConfigCase{"Three", "a\r\nb\r\n3\r\n", 3},
+                      ConfigCase{"Zero", "a\r\nb\r\n0\r\n", 0},
                       ConfigCase{"TextGivesZero", "a\r\nb\r\nnone\r\n", 0},
+                      ConfigCase{"EmptyLineGivesZero", "a\r\nb\r\n\r\n", 0},
+                      ConfigCase{"SignAloneGivesZero", "a\r\nb\r\n-x\r\n", 0},
                       ConfigCase{"BlanksAndSign", "a\r\nb\r\n  -3 games\r\n", -3},
                       ConfigCase{"PlusSign", "a\r\nb\r\n+7x\r\n", 7},
-                      ConfigCase{"Modulo65536", "a\r\nb\r\n70000\r\n", 4464},
-                      ConfigCase{"WrapsNegative", "a\r\nb\r\n65535\r\n", -1},
+                      // Beyond 16 bits the nearest number that fits stands (no wrapping).
+                      ConfigCase{"Largest", "a\r\nb\r\n32767\r\n", 32767},
+                      ConfigCase{"OneBeyondLargest", "a\r\nb\r\n32768\r\n", 32767},
+                      ConfigCase{"FortyThousand", "a\r\nb\r\n40000\r\n", 32767},
+                      ConfigCase{"SeventyThousand", "a\r\nb\r\n70000\r\n", 32767},
+                      ConfigCase{"AllNines", "a\r\nb\r\n99999\r\n", 32767},
+                      ConfigCase{"TwoToThe16Minus1", "a\r\nb\r\n65535\r\n", 32767},
+                      ConfigCase{"TwentyDigits", "a\r\nb\r\n00000000004294967296\r\n", 32767},
+                      ConfigCase{"LeadingZeros", "a\r\nb\r\n0000000000000000000012\r\n", 12},
+                      ConfigCase{"MinusOne", "a\r\nb\r\n-1\r\n", -1},
+                      ConfigCase{"Smallest", "a\r\nb\r\n-32768\r\n", -32768},
+                      ConfigCase{"BelowSmallest", "a\r\nb\r\n-99999\r\n", -32768},
                       ConfigCase{"LineFeedsOnly", "a\nb\n4\n", 4},
                       ConfigCase{"NoBreakAfterThirdLine", "a\r\nb\r\n6", 6},
                       ConfigCase{"TwoLinesOnly", "a\r\n9\r\n", 0},
@@ -166,18 +177,33 @@ TEST_F(DataFiles, MissingItemsSaySoAndLeaveEverySlotEmpty) {
 struct WordCase {
   const char* name;
   std::string contents;
-  pc::CalendarTime at;
+  int words;  // N, the playable words
+  int k;      // the word chosen: k = r x N / 32768, 0 standing for the last
   const char* expected;
   friend void PrintTo(const WordCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class WordChoice : public DataFiles, public ::testing::WithParamInterface<WordCase> {};
+class WordChoice : public DataFiles, public ::testing::WithParamInterface<WordCase> {
+ protected:
+  // Lets the machine's time run on, a millisecond at a time, to the first moment whose
+  // seed makes the first random number r choose word k of `words`; returns r.
+  int run_to_moment_of(int words, int k) {
+    for (int step = 0; step < 100'000; ++step) {
+      game_srand(fresh_seed());
+      const int r = game_rand();
+      if (r * words / 32768 == k) return r;
+      h.clock.advance(std::chrono::milliseconds{1});
+    }
+    ADD_FAILURE() << "no moment chooses word " << k << " of " << words;
+    return -1;
+  }
+};
 
 TEST_P(WordChoice, PicksWordK) {
   h.write_file("OmPair.WRD", GetParam().contents);
-  h.clock.set_local_time(GetParam().at);
+  const int r = run_to_moment_of(GetParam().words, GetParam().k);
   pick_puzzle_word();
-  EXPECT_STREQ(game_data.puzzle_word, GetParam().expected);
+  EXPECT_STREQ(game_data.puzzle_word, GetParam().expected) << "r = " << r;
   EXPECT_EQ(message_row(), "");
 }
 
@@ -202,24 +228,34 @@ INSTANTIATE_TEST_SUITE_P(
     Times, WordChoice,
     ::testing::Values(
         // Three words: k = r x 3 / 32768.
-        WordCase{"KZeroGivesTheLastLine", "APPLE\r\nBANANA\r\nCHERRY\r\n", at_11_00, "CHERRY"},
-        WordCase{"KOneGivesTheFirst", "APPLE\r\nBANANA\r\nCHERRY\r\n", at_12_00, "APPLE"},
-        WordCase{"KTwoGivesTheSecond", "APPLE\r\nBANANA\r\nCHERRY\r\n", at_10_00, "BANANA"},
-        WordCase{"LineFeedsOnly", "APPLE\nBANANA\nCHERRY\n", at_10_00, "BANANA"},
-        WordCase{"OneLineAlways", "ORANGE\r\n", at_10_00, "ORANGE"},
-        WordCase{"OneLineAtAnotherTime", "ORANGE\r\n", at_02_14, "ORANGE"},
-        // 29808 x 1000 / 32768 = 909 needs 32 bits.
-        WordCase{"ThousandWordsInThirtyTwoBits", thousand_words(), at_02_14, "BIY"},
+        WordCase{"KZeroGivesTheLastLine", "APPLE\r\nBANANA\r\nCHERRY\r\n", 3, 0, "CHERRY"},
+        WordCase{"KOneGivesTheFirst", "APPLE\r\nBANANA\r\nCHERRY\r\n", 3, 1, "APPLE"},
+        WordCase{"KTwoGivesTheSecond", "APPLE\r\nBANANA\r\nCHERRY\r\n", 3, 2, "BANANA"},
+        WordCase{"LineFeedsOnly", "APPLE\nBANANA\nCHERRY\n", 3, 2, "BANANA"},
+        WordCase{"OneLineAlways", "ORANGE\r\n", 1, 0, "ORANGE"},
+        // r x 1000 for any r from 33 up needs more than 16 bits.
+        WordCase{"ThousandWordsInThirtyTwoBits", thousand_words(), 1000, 909, "BIY"},
+        WordCase{"ThousandWordsLastLine", thousand_words(), 1000, 0, "BML"},
         // The small letters are kept as written; the banner draws them as capitals.
-        WordCase{"SmallLettersKept", "Apple\r\napple\r\nAPPLE\r\n", at_12_00, "Apple"},
-        WordCase{"UnplayablePassedOverLastHasNoBreak", mixed_words, at_11_00, "KIWI"},
-        WordCase{"UnplayablePassedOverFirst", mixed_words, at_12_00, "APPLE"},
-        WordCase{"UnplayablePassedOverBlanksDropped", mixed_words, at_10_00, "Plum"},
+        WordCase{"SmallLettersKept", "Apple\r\napple\r\nAPPLE\r\n", 3, 1, "Apple"},
+        WordCase{"UnplayablePassedOverLastHasNoBreak", mixed_words, 3, 0, "KIWI"},
+        WordCase{"UnplayablePassedOverFirst", mixed_words, 3, 1, "APPLE"},
+        WordCase{"UnplayablePassedOverBlanksDropped", mixed_words, 3, 2, "Plum"},
         WordCase{"CtrlZEndsTheText",
                  "PEAR\r\nPLUM\r\n\x1A"
                  "FIG\r\n",
-                 at_11_00, "PLUM"}),
+                 2, 0, "PLUM"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(DataFiles, OneLineAtEveryMoment) {
+  h.write_file("OmPair.WRD", "ORANGE\r\n");
+  for (int game = 0; game < 20; ++game) {
+    h.clock.advance(std::chrono::milliseconds{1357});
+    copy_text(game_data.puzzle_word, "EARLIER");
+    pick_puzzle_word();
+    EXPECT_STREQ(game_data.puzzle_word, "ORANGE") << "game " << game;
+  }
+}
 
 struct NoWordCase {
   const char* name;
@@ -242,6 +278,38 @@ INSTANTIATE_TEST_SUITE_P(Files, NoWord,
                                            NoWordCase{"NoPlayableLine",
                                                       "\r\nTWO WORDS\r\nX-RAY\r\n"}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Games started within one second, as callers on several nodes or one caller after
+// another may start them, draw their words independently: 1000 picks from ten words at
+// moments 997 us apart (the machine's timer running between them, the clock's second the
+// same) fall on each word about equally often. A count outside the mean +- 5 standard
+// deviations of the binomial (1000, 1/10) does not happen by chance.
+TEST_F(DataFiles, GamesInOneSecondDrawIndependentWords) {
+  const std::vector<std::string> ten = {"ALPHA", "BRAVO", "DELTA", "ECHO",  "GOLF",
+                                        "HOTEL", "KILO",  "LIMA",  "OSCAR", "TANGO"};
+  std::string text;
+  for (const std::string& word : ten) text += word + "\r\n";
+  h.write_file("OmPair.WRD", text);
+  h.clock.set_local_time({2026, 12, 22, 2, 10, 0, 0, 0});
+  const std::uint32_t second = clock_seconds();
+
+  constexpr int picks = 1000;
+  std::map<std::string, int> counts;
+  for (int i = 0; i < picks; ++i) {
+    h.clock.advance(std::chrono::microseconds{997});
+    pick_puzzle_word();
+    ++counts[game_data.puzzle_word];
+  }
+  ASSERT_EQ(clock_seconds(), second) << "every pick within the same second";
+
+  const double mean = picks / 10.0;
+  const double sigma = std::sqrt(picks * 0.1 * 0.9);  // 9.49
+  for (const std::string& word : ten) {
+    EXPECT_GE(counts[word], mean - 5 * sigma) << word;
+    EXPECT_LE(counts[word], mean + 5 * sigma) << word;
+  }
+  EXPECT_EQ(counts.size(), ten.size());
+}
 
 // ---- The shipped sample files ----
 

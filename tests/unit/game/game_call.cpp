@@ -53,18 +53,33 @@ bool CarrierDropsWhenIdle::pump() {
   return false;
 }
 
+namespace {
+std::vector<TypesWhenAsked::Step> keys_only(const std::vector<std::string>& chunks) {
+  std::vector<TypesWhenAsked::Step> steps;
+  for (const std::string& keys : chunks) steps.push_back({keys, {}});
+  return steps;
+}
+}  // namespace
+
 TypesWhenAsked::TypesWhenAsked(testing_support::DoorHarness& harness,
-                               std::vector<std::string> chunks)
-    : harness_(harness), chunks_(std::move(chunks)), idle_since_(harness.clock.now()) {
+                               const std::vector<std::string>& chunks)
+    : TypesWhenAsked(harness, keys_only(chunks)) {}
+
+TypesWhenAsked::TypesWhenAsked(testing_support::DoorHarness& harness, std::vector<Step> steps)
+    : harness_(harness), chunks_(std::move(steps)), idle_since_(harness.clock.now()) {
   harness_.machine.add_endpoint(*this);
 }
+
+TypesWhenAsked::~TypesWhenAsked() { harness_.machine.remove_endpoint(*this); }
 
 bool TypesWhenAsked::pump() {
   const pc::Nanoseconds now = harness_.clock.now();
   if (!harness_.keyboard.empty() || !harness_.machine.keys().empty()) {
     idle_since_ = now;
   } else if (next_ < chunks_.size() && now - idle_since_ >= type_after) {
-    harness_.keyboard.type(chunks_[next_++]);
+    const Step& step = chunks_[next_++];
+    if (step.before) step.before();
+    harness_.keyboard.type(step.keys);
     idle_since_ = now;
   }
   return false;

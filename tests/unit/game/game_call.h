@@ -63,15 +63,24 @@ class CarrierDropsWhenIdle final : public pc::HostEndpoint {
 // keyboard when every earlier key was taken and the door has since waited 3 seconds,
 // longer than any pause of the game. Keys typed ahead would be read by the checks for
 // Ctrl-K that a paged display makes between its pieces, as on the real door.
+// A step may first act, as another node writing the player file while this one waits.
 class TypesWhenAsked final : public pc::HostEndpoint {
  public:
-  TypesWhenAsked(testing_support::DoorHarness& harness, std::vector<std::string> chunks);
+  struct Step {
+    std::string keys;
+    std::function<void()> before;
+  };
+  TypesWhenAsked(testing_support::DoorHarness& harness, const std::vector<std::string>& chunks);
+  TypesWhenAsked(testing_support::DoorHarness& harness, std::vector<Step> steps);
+  ~TypesWhenAsked() override;
+  TypesWhenAsked(const TypesWhenAsked&) = delete;
+  TypesWhenAsked& operator=(const TypesWhenAsked&) = delete;
   bool pump() override;
   bool done() const { return next_ == chunks_.size(); }
 
  private:
   testing_support::DoorHarness& harness_;
-  std::vector<std::string> chunks_;
+  std::vector<Step> chunks_;
   std::size_t next_ = 0;
   pc::Nanoseconds idle_since_{};
 };

@@ -1,6 +1,7 @@
 // The player file: the record's 41 bytes, the caller's record found or added at start-up
-// (a stored name that begins the caller's, an empty or torn file, the last slot a 16-bit
-// offset reaches), the record written back after a game, and the fatal error when a
+// (only a stored name equal to the caller's, an empty or torn file, the last slot a 16-bit
+// offset reaches), the record written back after a game with this call's changes applied
+// to what another call of the same caller saved meanwhile, and the fatal error when a
 // player file cannot be opened, which ends the call with exit status 0.
 #include "game/player_file.h"
 
@@ -92,6 +93,34 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::string("\x01", 1) + std::string(38, '\0') + "\xFF\xFF"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A stored name is the caller's only when it equals the caller's name cut to the 25
+// characters a record holds, byte for byte but for blanks at the end (the padding of a
+// PCBOARD.SYS name): case counts, as the name comes from the BBS.
+TEST(RecordMatches, OnlyAnEqualNameIsTheCallers) {
+  struct Case {
+    const char* stored;
+    const char* caller;
+    bool matches;
+  };
+  const std::array<Case, 11> cases{{
+      {"JOHN DOE", "JOHN DOE ", true},
+      {"JOHN DOE ", "JOHN DOE", true},
+      {"JOHN DOE", " JOHN DOE", false},
+      {"JOHN", "JOHN", true},
+      {"JOHN", "JOHNNY B", false},
+      {"JOHN", "JOHN DOE", false},
+      {"JOHN DOE", "JOHN", false},
+      {"john doe", "JOHN DOE", false},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012", true},
+      {"ABCDEFGHIJKLMNOPQRSTUVWX", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012", false},
+      {"", "JOHN", false},
+  }};
+  for (const Case& c : cases) {
+    EXPECT_EQ(player_disk::record_matches(make_record(c.stored, 5), c.caller), c.matches)
+        << "stored \"" << c.stored << "\", caller \"" << c.caller << "\"";
+  }
+}
+
 TEST(RecordBytes, AVoidRecordIsNoOnesAndTheHeaderIsNoOnes) {
   EXPECT_FALSE(player_disk::record_matches(make_record("JOHN", 5, "12/22/26", -1), "JOHN"));
   EXPECT_FALSE(
@@ -181,9 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileAtStart{"MissingFileGetsTheHeader", false, "", 2, 0, header_bytes() + john_doe},
         FileAtStart{"EmptyFileGetsTheHeader", true, "", 2, 0, header_bytes() + john_doe},
-        FileAtStart{"StoredNamePrefixMatches", true,
-                    header_bytes() + alice + bytes_of(make_record("JOHN", 77)), 3, 77,
-                    header_bytes() + alice + bytes_of(make_record("JOHN", 77))},
+        FileAtStart{"SameNameMatches", true,
+                    header_bytes() + alice + bytes_of(make_record("JOHN DOE", 77)), 3, 77,
+                    header_bytes() + alice + bytes_of(make_record("JOHN DOE", 77))},
+        // JOHN is another caller, whose score JOHN DOE must not play on with.
+        FileAtStart{"StoredNameThatBeginsTheCallersDoesNot", true,
+                    header_bytes() + alice + bytes_of(make_record("JOHN", 77)), 4, 0,
+                    header_bytes() + alice + bytes_of(make_record("JOHN", 77)) + john_doe},
         FileAtStart{"LongerStoredNameDoesNot", true,
                     header_bytes() + bytes_of(make_record("JOHN DOE JR", 77)), 3, 0,
                     header_bytes() + bytes_of(make_record("JOHN DOE JR", 77)) + john_doe},
@@ -222,7 +255,7 @@ TEST_F(PlayerFileCall, SaveWritesTodayAndTheCountIntoTheCallersSlotOnly) {
   start_call();
   ASSERT_EQ(player_file.player_slot, 3);
   EXPECT_EQ(game_state.games_today, 0) << "a record of another day starts the day afresh";
-  game_state.games_today = 1;
+  count_started_game();
   player_file.record.score = 86;
 
   save_player_record();
@@ -230,6 +263,89 @@ TEST_F(PlayerFileCall, SaveWritesTodayAndTheCountIntoTheCallersSlotOnly) {
   EXPECT_EQ(usr(), header_bytes() + alice + bytes_of(make_record("JOHN DOE", 86, "12/22/26", 1)) +
                        bytes_of(make_record("ZED", 9)));
 }
+
+// ---- Another call of the same caller saves while this one plays ----
+
+// The caller's record when this call starts, what another call of the same caller (a call
+// back while this door is still ending, or a second node) saves while this one waits at
+// the menu, and what this call's game does: solved before any turn (55 points for PAIRS)
+// or one wrong answer (-5) and quit. The call's day is 12/22/26.
+struct Overlap {
+  const char* name;
+  PlayerRecord at_start;
+  PlayerRecord other_call_saved;  // score 0 and no name: no other call
+  bool solves;
+  PlayerRecord after;
+  std::int16_t games_today_after;
+  friend void PrintTo(const Overlap& c, std::ostream* os) { *os << c.name; }
+};
+
+class OverlappingCalls : public PlayerFileCall, public ::testing::WithParamInterface<Overlap> {};
+
+TEST_P(OverlappingCalls, NeitherCallsUpdateIsLost) {
+  const Overlap& c = GetParam();
+  const std::string zed = bytes_of(make_record("ZED", 9));
+  h.write_file("OmPair.CNF", "\r\n\r\n3\r\n");
+  h.write_file("OmPair.ITM", "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\nJ\r\n");
+  h.write_file("OmPair.WRD", "PAIRS\r\n");
+  h.write_file("OmPair.USR", header_bytes() + alice + bytes_of(c.at_start) + zed);
+  const auto other_call_saves = [&] {
+    if (c.other_call_saved.name[0] == '\0') return;
+    std::string file = usr();
+    file.replace(2 * record_size, record_size, bytes_of(c.other_call_saved));
+    h.write_file("OmPair.USR", file);
+  };
+  std::vector<game_testing::TypesWhenAsked::Step> steps{
+      {"john doe\r", {}}, {"\r", {}}, {"p\r", other_call_saves}, {"s\r", {}}};
+  if (c.solves) {
+    steps.push_back({"PAIRS\r", {}});
+  } else {
+    steps.push_back({"WRONG\r", {}});
+    steps.push_back({"q\r", {}});
+  }
+  game_testing::TypesWhenAsked caller(h, steps);
+
+  EXPECT_EQ(run_program({"GENERIC.SYS"}), std::nullopt) << "waits at the menu again";
+
+  ASSERT_TRUE(caller.done());
+  EXPECT_EQ(usr(), header_bytes() + alice + bytes_of(c.after) + zed);
+  EXPECT_EQ(player_file.record.score, c.after.score) << "the record in memory is the one saved";
+  EXPECT_EQ(game_state.games_today, c.games_today_after);
+}
+
+const PlayerRecord no_other_call{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverlappingCalls,
+    ::testing::Values(Overlap{"NoOtherCall", make_record("JOHN DOE", 30, "12/21/26", 4),
+                              no_other_call, true, make_record("JOHN DOE", 85, "12/22/26", 1), 1},
+                      // The other call won 50 points in one game; this one lost 5 in its game.
+                      Overlap{"OtherCallSavedToday", make_record("JOHN DOE", 30, "12/22/26", 1),
+                              make_record("JOHN DOE", 80, "12/22/26", 2), false,
+                              make_record("JOHN DOE", 75, "12/22/26", 3), 3},
+                      // Read as a record of the day before: the other call's game is today's first.
+                      Overlap{"OtherCallStartedTheDay", make_record("JOHN DOE", 30, "12/21/26", 4),
+                              make_record("JOHN DOE", 80, "12/22/26", 1), true,
+                              make_record("JOHN DOE", 135, "12/22/26", 2), 2},
+                      // A call that began after midnight saved first: its day stays with its count,
+                      // and this call's game, of a day that is over, adds only its points.
+                      Overlap{"OtherCallBeganAfterMidnight",
+                              make_record("JOHN DOE", 30, "12/22/26", 1),
+                              make_record("JOHN DOE", 40, "12/23/26", 1), true,
+                              make_record("JOHN DOE", 95, "12/23/26", 1), 2},
+                      // A call that began before midnight saved after this one started: its count
+                      // is of the day before, so today's count starts from this call's game.
+                      Overlap{"OtherCallOfTheDayBefore", make_record("JOHN DOE", 0),
+                              make_record("JOHN DOE", 20, "12/21/26", 5), true,
+                              make_record("JOHN DOE", 75, "12/22/26", 1), 1},
+                      Overlap{"PenaltyStopsAtZero", make_record("JOHN DOE", 10, "12/22/26", 1),
+                              make_record("JOHN DOE", 3, "12/22/26", 2), false,
+                              make_record("JOHN DOE", 0, "12/22/26", 3), 3},
+                      // A damaged record at the top of both fields: nothing wraps round.
+                      Overlap{"TopOfTheRanges", make_record("JOHN DOE", 30, "12/22/26", 1),
+                              make_record("JOHN DOE", 2147483600, "12/22/26", 32767), true,
+                              make_record("JOHN DOE", 2147483647, "12/22/26", 32767), 32767}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- The last slot a 16-bit offset reaches ----
 
@@ -254,7 +370,7 @@ TEST_P(SixteenBitOffsets, StopsAtSlot1599) {
   start_call();
   ASSERT_EQ(player_file.player_slot, full.slot);
   std::string expected = usr();
-  game_state.games_today = 1;
+  count_started_game();
   player_file.record.score = 555;
 
   save_player_record();

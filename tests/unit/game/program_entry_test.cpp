@@ -1,7 +1,8 @@
 // The program entry: start-up in its order, its failures (exit status 1, nothing drawn,
 // one line on standard error), the daily count from the player's record, and the way out
-// through the quit path with exit status 0, also when the call ends at a prompt, with the
-// words for how each call ended.
+// through the quit path with exit status 0, also when the call ends at a prompt (during a
+// game too, which still counts and keeps its score), with the words for how each call
+// ended.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -260,19 +261,102 @@ INSTANTIATE_TEST_SUITE_P(
                true, "a file error (OmPair.USR or OmPair.SCR could not be opened)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// ---- The call ends during a game ----
+
+// However the call ends while a game waits for the caller, the game counts and its score
+// stays: the record is saved before the door closes. The caller has played one game today
+// and has 20 points; at the answer prompt the unfinished answer is judged wrong (-5).
+struct MidGame {
+  const char* name;
+  const char* drop_file;
+  const char* keys;  // typed ahead: they bring the caller to a prompt of the game
+  std::function<void(testing_support::DoorHarness&)> at_prompt;  // null: the clock ends it
+  std::int32_t score_after;
+  const char* words;
+};
+
+void PrintTo(const MidGame& ending, std::ostream* out) { *out << ending.name; }
+
+class CallEndsMidGame : public ProgramEntry, public ::testing::WithParamInterface<MidGame> {};
+
+std::string player_file_bytes(const char* name, const char* date, std::int16_t games,
+                              std::int32_t score = 0);
+
+TEST_P(CallEndsMidGame, TheGameCountsAndItsScoreStays) {
+  const MidGame& ending = GetParam();
+  h.keyboard.patience = std::chrono::hours{1};
+  h.write_file("GENERIC.SYS", ending.drop_file);
+  h.write_file("OmPair.CNF", "\r\n\r\n3\r\n");
+  h.write_file("OmPair.ITM", "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\nJ\r\n");
+  h.write_file("OmPair.WRD", "PAIRS\r\n");
+  h.write_file("OmPair.USR", player_file_bytes("JOHN DOE", "12/22/26", 1, 20));
+  h.keyboard.type(ending.keys);
+  WhenIdle at_prompt(h, ending.at_prompt ? std::function<void()>([&] { ending.at_prompt(h); })
+                                         : std::function<void()>());
+
+  EXPECT_EQ(run_program({"GENERIC.SYS"}), 0);
+
+  ASSERT_NE(game_call_ended(), nullptr);
+  EXPECT_STREQ(game_call_ended(), ending.words);
+  EXPECT_EQ(h.read_file("OmPair.USR"),
+            player_file_bytes("JOHN DOE", "12/22/26", 2, ending.score_after))
+      << "the game of the call that ended is counted, with its score";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallEndsMidGame,
+    ::testing::Values(
+        MidGame{"CarrierLostAtTheSelection", game_testing::local_generic_sys, "john doe\r\rp\r",
+                [](testing_support::DoorHarness&) {
+                  door_info.exit_reason = exit_reason_code::carrier_lost;
+                  door_info.exit_requested = 1;
+                },
+                20, "carrier lost"},
+        MidGame{"CarrierLostAtTheSecondSelection", game_testing::local_generic_sys,
+                "john doe\r\rp\r1\r",
+                [](testing_support::DoorHarness&) {
+                  door_info.exit_reason = exit_reason_code::carrier_lost;
+                  door_info.exit_requested = 1;
+                },
+                20, "carrier lost"},
+        MidGame{"SysopPressesF8", game_testing::local_generic_sys, "john doe\r\rp\r",
+                [](testing_support::DoorHarness& harness) {
+                  harness.keyboard.press(sysop_key_code::f8);
+                },
+                20, "the sysop ended the call"},
+        // SIGINT and SIGTERM reach the machine as this Ctrl-Break (host/signals).
+        MidGame{"CtrlBreak", game_testing::local_generic_sys, "john doe\r\rp\r",
+                [](testing_support::DoorHarness& harness) { harness.machine.ctrl_break(); }, 20,
+                "Ctrl-Break (Ctrl-C, SIGINT or SIGTERM)"},
+        MidGame{"KeyboardTimeout", game_testing::local_generic_sys, "john doe\r\rp\r", nullptr, 20,
+                "keyboard time-out"},
+        MidGame{"TimeExpired", one_minute_left, "john doe\r\rp\r", nullptr, 20, "time expired"},
+        MidGame{"CarrierLostAtTheAnswer", game_testing::local_generic_sys, "john doe\r\rp\rs\r",
+                [](testing_support::DoorHarness&) {
+                  door_info.exit_reason = exit_reason_code::carrier_lost;
+                  door_info.exit_requested = 1;
+                },
+                15, "carrier lost"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // ---- Today's count of games from the player's record ----
 
 // OmPair.USR as the game keeps it: a header record, then the caller's.
-std::string player_file_bytes(const char* name, const char* date, std::int16_t games) {
-  auto record = [](const char* record_name, const char* record_date, std::int16_t record_games) {
+std::string player_file_bytes(const char* name, const char* date, std::int16_t games,
+                              std::int32_t score) {
+  auto record = [](const char* record_name, const char* record_date, std::int16_t record_games,
+                   std::int32_t record_score) {
     std::string bytes(41, '\0');
+    for (std::size_t i = 0; i < 4; ++i) {
+      bytes[i] = static_cast<char>(static_cast<std::uint32_t>(record_score) >> (8 * i) & 0xFF);
+    }
     std::memcpy(bytes.data() + 4, record_name, std::strlen(record_name));
     std::memcpy(bytes.data() + 30, record_date, std::strlen(record_date));
     bytes[39] = static_cast<char>(record_games & 0xFF);
     bytes[40] = static_cast<char>((record_games >> 8) & 0xFF);
     return bytes;
   };
-  return record("OmPair player file header", "", 0) + record(name, date, games);
+  return record("OmPair player file header", "", 0, 0) + record(name, date, games, score);
 }
 
 struct DailyCount {
@@ -315,11 +399,14 @@ TEST_P(DailyCountFromRecord, DecidesFirstPlay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DailyCountFromRecord,
-                         ::testing::Values(DailyCount{"TodayUsedUp", "12/22/26", 3, true, 4},
-                                           DailyCount{"AnotherDayAnyCount", "12/21/26", 3, false,
-                                                      1},
-                                           DailyCount{"NeverPlayed", "00:00:00", 0, false, 1}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DailyCountFromRecord,
+    ::testing::Values(DailyCount{"TodayUsedUp", "12/22/26", 3, true, 4},
+                      // A damaged count at the top: it stays there
+                      // and the game is refused.
+                      DailyCount{"CountAtTheTop", "12/22/26", 32767, true, 32767},
+                      DailyCount{"AnotherDayAnyCount", "12/21/26", 3, false, 1},
+                      DailyCount{"NeverPlayed", "00:00:00", 0, false, 1}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

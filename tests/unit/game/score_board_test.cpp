@@ -1,7 +1,7 @@
-// The score board: OmPair.SCR written anew from the first 100 records of OmPair.USR,
-// highest score first, scores of 0 and 1 (the header's among them) and void records left
-// out, each name padded to 30 columns, then shown on the screen; names whose bytes a
-// terminal would act on reach the caller with stand-ins.
+// The score board: OmPair.SCR written anew from the best 100 of all records of
+// OmPair.USR, highest score first, scores of 0 and 1 (the header's among them) and void
+// records left out, each name padded to 30 columns, then shown on the screen; names whose
+// bytes a terminal would act on reach the caller with stand-ins.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,7 +39,7 @@ std::string with_crlf(const std::string& text) {
 }
 
 // Records 1 to 100: the header, callers of every kind, fillers of score 0. Past them, 50
-// more that the board never reads, one with the highest score of all.
+// more, one with the highest score of all.
 std::string hundred_and_fifty_records() {
   const auto header = player_disk::encode(player_disk::header_record());
   std::string file(header.begin(), header.end());
@@ -52,8 +52,9 @@ std::string hundred_and_fifty_records() {
   return file;
 }
 
-// The board for the records above: EVE's score above 32767 in full, equal scores in the
-// order of the file, JOHN SMITH's 10 characters followed by 20 spaces, a name of 25 by 5.
+// The board for the records above: the caller in slot 101 at the top, EVE's score above
+// 32767 in full, equal scores in the order of the file, JOHN SMITH's 10 characters
+// followed by 20 spaces, a name of 25 by 5.
 const std::string golden_board = with_crlf(R"(
 
                       Ombrel Pairquest Score Board 
@@ -61,6 +62,7 @@ const std::string golden_board = with_crlf(R"(
                      Name                          Score
                      ___________________________________
 
+                     LATECOMER                     99999
                      EVE                           70000
                      ALICE                         120
                      DAVE                          35
@@ -68,7 +70,7 @@ const std::string golden_board = with_crlf(R"(
                      ABCDEFGHIJKLMNOPQRSTUVWXY     2
 )");
 
-TEST(ScoreBoard, WritesTheFirstHundredRecordsByScoreAndShowsThem) {
+TEST(ScoreBoard, WritesAllRecordsByScoreAndShowsThem) {
   game_reset();
   testing_support::DoorHarness h;
   h.keyboard.patience = std::chrono::seconds{30};
@@ -87,8 +89,41 @@ TEST(ScoreBoard, WritesTheFirstHundredRecordsByScoreAndShowsThem) {
       << "the board only reads the player file";
   EXPECT_TRUE(shows(h.screen(), "Ombrel Pairquest Score Board"));
   EXPECT_TRUE(shows(h.screen(), "EVE                           70000"));
-  EXPECT_FALSE(shows(h.screen(), "LATECOMER"));
+  EXPECT_TRUE(shows(h.screen(), "LATECOMER                     99999"));
   EXPECT_TRUE(shows(h.screen(), "Press (Enter) to continue:"));
+}
+
+// More callers above 1 than the board lists: the best 100 of them, wherever they stand in
+// the file. 150 callers score 2 to 151 in the order of the file, after 1700 fillers of
+// score 0 (past the last slot a 16-bit offset reaches); the board lists 151 down to 52.
+TEST(ScoreBoard, ListsTheBestHundredOfAll) {
+  game_reset();
+  testing_support::DoorHarness h;
+  h.keyboard.patience = std::chrono::seconds{30};
+  h.write_file("GENERIC.SYS", game_testing::local_generic_sys);
+  const auto header = player_disk::encode(player_disk::header_record());
+  std::string players(header.begin(), header.end());
+  for (int slot = 2; slot <= 1700; ++slot) players += record("FILLER", 0);
+  std::string board =
+      "\n\n                      Ombrel Pairquest Score Board \n\n"
+      "                     Name                          Score\n"
+      "                     ___________________________________\n\n";
+  for (int score = 2; score <= 151; ++score) {
+    players += record(("CALLER " + std::to_string(score)).c_str(), score);
+  }
+  for (int score = 151; score >= 52; --score) {
+    const std::string name = "CALLER " + std::to_string(score);
+    board += std::string(21, ' ') + name + std::string(30 - name.size(), ' ') +
+             std::to_string(score) + "\n";
+  }
+  h.write_file("OmPair.USR", players);
+  // No paging: the board is longer than a screen.
+  game_testing::TypesWhenAsked sysop(h, {"john doe\r", "\r", "s ns\r"});
+
+  EXPECT_EQ(run_program({"GENERIC.SYS"}), std::nullopt);
+
+  ASSERT_TRUE(sysop.done());
+  EXPECT_EQ(h.read_file("OmPair.SCR"), with_crlf(board));
 }
 
 // Names a drop file could have brought in (or a caller typed at the name prompt): a cursor

@@ -93,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{"Shorter", "ORANGE", 0, 20, "ORANG\r", 15, nullptr},
         Answer{"ScoreOfThreeFallsToZero", "ORANGE", 0, 3, "LEMON\r", 0, nullptr},
         Answer{"ScoreOfZeroStaysZero", "ORANGE", 0, 0, "LEMON\r", 0, nullptr},
-        Answer{"ScoreOfFiveFallsToZero", "ORANGE", 0, 5, "LEMON\r", 0, nullptr}),
+        Answer{"ScoreOfFiveFallsToZero", "ORANGE", 0, 5, "LEMON\r", 0, nullptr},
+        // A damaged record's score at the ends of 32 bits stops there instead of wrapping.
+        Answer{"WinAtTheTopStaysAtTheTop", "ORANGE", 0, 2147483600, "ORANGE\r", 2147483647,
+               "Correct for 56 Points!"},
+        Answer{"PenaltyAtTheBottomStopsAtZero", "ORANGE", 0, -2147483647 - 1, "LEMON\r", 0,
+               nullptr}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The answer is echoed as typed; the line editor turns it into capitals when it ends.

@@ -1,8 +1,9 @@
 // A whole game on a local call in colour, from the program's start through the menu to the solved
 // word and back to the BBS, played by a caller who types when the door asks. The test
-// fixes the time at which the game starts, so the deal and the word (both seeded with the
-// time in seconds) are known; the board, the status line and the banner are checked on
-// the sysop's screen, and the caller's record in OmPair.USR afterwards.
+// fixes the time at which the game starts; the caller reads the deal and the word from the
+// game once it is dealt (both are drawn afresh at that moment); the board, the status
+// line and the banner are checked on the sysop's screen, and the caller's record in
+// OmPair.USR afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include "game/board.h"
 #include "game/config.h"
 #include "game/game_state.h"
-#include "game/random.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/game/board_call.h"
 #include "tests/unit/game/game_call.h"
@@ -33,11 +33,15 @@ using game_testing::shows;
 
 // The caller: each step's keys go out once every earlier key was taken and the door has
 // since waited 3 seconds (longer than any pause of the game); a step may first act, as
-// fixing the clock just before the game starts.
+// fixing the clock just before the game starts or reading the deal, and its keys may be
+// worked out only then.
 class Caller final : public pc::HostEndpoint {
  public:
   struct Step {
-    std::string keys;
+    Step(std::string text, std::function<void()> act)
+        : keys([text] { return text; }), before(std::move(act)) {}
+    explicit Step(std::function<std::string()> later) : keys(std::move(later)) {}
+    std::function<std::string()> keys;
     std::function<void()> before;
   };
   Caller(testing_support::DoorHarness& harness, std::vector<Step> steps)
@@ -55,7 +59,7 @@ class Caller final : public pc::HostEndpoint {
     } else if (next_ < steps_.size() && now - idle_since_ >= std::chrono::seconds{3}) {
       const Step& step = steps_[next_++];
       if (step.before) step.before();
-      harness_.keyboard.type(step.keys);
+      harness_.keyboard.type(step.keys());
       idle_since_ = now;
     }
     return false;
@@ -81,9 +85,7 @@ const std::map<std::string, std::string> banner_tops = {
     {"MELON", std::string(21, ' ') + "╓───────┐╓─────┐╓─┐   ╓─────┐╓────┐╓─┐"},
 };
 
-// The deal and the word a seed gives: the order draws (x * 21) / 32768 until all 21
-// squares are taken; the word is line k = (x * 3) / 32768 of three for the first draw x
-// after the same seed, k = 0 meaning the last line.
+// The deal and the word of the game in play.
 struct Game {
   std::array<int, 21> order{};
   std::string word;
@@ -93,18 +95,10 @@ struct Game {
   int wildcard_square() const { return order[20] + 1; }
 };
 
-Game game_from_seed(std::uint32_t seed) {
+Game game_in_play() {
   Game game;
-  game_srand(seed);
-  std::vector<int> taken;
-  while (taken.size() < 21) {
-    const int r = static_cast<int>((static_cast<std::int32_t>(game_rand()) * 21) / 32768);
-    if (std::find(taken.begin(), taken.end(), r) == taken.end()) taken.push_back(r);
-  }
-  std::copy(taken.begin(), taken.end(), game.order.begin());
-  game_srand(seed);
-  const int k = static_cast<int>((static_cast<std::int32_t>(game_rand()) * 3) / 32768);
-  game.word = k == 0 ? words[2] : words[static_cast<std::size_t>(k - 1)];
+  std::copy(board.deal_order, board.deal_order + 21, game.order.begin());
+  game.word = game_data.puzzle_word;
   return game;
 }
 
@@ -163,31 +157,40 @@ class WholeGame : public ::testing::Test {
 TEST_F(WholeGame, FromTheMenuToTheSolvedWordAndTheRecordSaved) {
   // The game starts at 02:20:00 on the day of the call.
   const pc::CalendarTime start_of_game{2026, 12, 22, 2, 2, 20, 0, 0};
-  h.clock.set_local_time(start_of_game);
-  const Game game = game_from_seed(clock_seconds());
   h.clock.set_local_time({2026, 12, 22, 2, 2, 14, 30, 0});
 
   // Three turns: item 0's pair matches, items 1 and 2 do not, the wildcard takes item 3;
   // then a wrong answer (the score of 0 stays 0), the right one, and Q at the menu.
+  Game game;
+  const auto keys_for = [&](int (Game::*which)(int) const, int item) {
+    return Caller::Step([&game, which, item] { return square_keys((game.*which)(item)); });
+  };
   Caller caller(h, {{"\r", {}},  // the title
                     {"p\r", [&] { h.clock.set_local_time(start_of_game); }},
-                    {square_keys(game.first_square(0)), {}},
-                    {square_keys(game.second_square(0)), {}},
-                    {square_keys(game.first_square(1)), {}},
-                    {square_keys(game.first_square(2)), {}},
-                    {square_keys(game.wildcard_square()), {}},
-                    {square_keys(game.second_square(3)), {}},
+                    Caller::Step([&] {
+                      game = game_in_play();
+                      return square_keys(game.first_square(0));
+                    }),
+                    keys_for(&Game::second_square, 0),
+                    keys_for(&Game::first_square, 1),
+                    keys_for(&Game::first_square, 2),
+                    Caller::Step([&] { return square_keys(game.wildcard_square()); }),
+                    keys_for(&Game::second_square, 3),
                     {"s\r", {}},
                     {"GRAPE\r", {}},
                     {"s\r", {}},
-                    {game.word + "\r", {}},
+                    Caller::Step([&] { return game.word + "\r"; }),
                     {"q\r", {}}});
 
   EXPECT_EQ(game_testing::run_program({"DOOR.SYS"}), 0);
   EXPECT_TRUE(caller.done());
 
-  // The deal and the word are the ones the time gave.
+  // A word of the file, and a deal of every square that lays each item on two of them.
   EXPECT_STREQ(game_data.puzzle_word, game.word.c_str());
+  EXPECT_NE(std::find(words.begin(), words.end(), game.word), words.end()) << game.word;
+  std::array<int, 21> order = game.order;
+  std::sort(order.begin(), order.end());
+  for (int i = 0; i < 21; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
   for (int item = 0; item < 10; ++item) {
     EXPECT_STREQ(board.square_item[game.first_square(item)], items[static_cast<std::size_t>(item)]);
     EXPECT_STREQ(board.square_item[game.second_square(item)],

@@ -1,4 +1,5 @@
-// The timer on IRQ0 and the BIOS tick handler behind it, on the virtual clock.
+// The timer on IRQ0 and the BIOS tick handler behind it, and channel 0's count read back
+// through its ports, on the virtual clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -99,6 +100,89 @@ TEST(Timer, BiosTickCallsUserTickVector) {
   m.delay_ms(1'000);
   EXPECT_EQ(static_cast<std::uint32_t>(user_ticks), m.bios_ticks());
   EXPECT_EQ(m.bios_ticks(), ticks_in(1s));
+}
+
+// ---- Channel 0's count, latched (00h to port 43h) and read from port 40h ----
+
+std::uint16_t latched_count(pc::Machine& m) {
+  m.outp(0x43, 0x00);
+  const std::uint8_t low = m.inp(0x40);
+  const std::uint8_t high = m.inp(0x40);
+  return static_cast<std::uint16_t>(high << 8 | low);
+}
+
+// Moves the virtual clock to `at`.
+void run_to(testing_support::VirtualClock& clock, std::chrono::nanoseconds at) {
+  clock.advance(at - clock.now());
+}
+
+TEST(TimerCount, StepsDownByTwoTwicePerTickAndReloadsAsTheTickComes) {
+  testing_support::VirtualClock clock;
+  pc::Machine m{clock};
+  EXPECT_EQ(latched_count(m), 0x0000);  // 65536, just loaded
+  for (int tick = 1; tick <= 3; ++tick) {
+    SCOPED_TRACE(testing::Message() << "tick " << tick);
+    const auto due = m.pit().next_due();
+    // Through the period in 50 steps: always even, going down but for one reload halfway.
+    const auto from = clock.now();
+    std::uint16_t last = latched_count(m);
+    int reloads = 0;
+    for (int step = 1; step < 50; ++step) {
+      run_to(clock, from + (due - from) * step / 50);
+      const std::uint16_t count = latched_count(m);
+      EXPECT_EQ(count % 2, 0) << count;
+      if (count > last || last == 0) ++reloads;
+      last = count;
+    }
+    EXPECT_EQ(reloads, tick == 1 ? 2 : 1) << "the first period starts at 0000h as well";
+    // Around the moment the tick falls due.
+    run_to(clock, due - 1us);
+    EXPECT_EQ(latched_count(m), 0x0002);
+    const auto ticks_before = m.bios_ticks();
+    run_to(clock, due);
+    EXPECT_EQ(latched_count(m), 0x0000);
+    EXPECT_EQ(m.bios_ticks(), ticks_before + 1) << "the tick came with the reload";
+    run_to(clock, due + 1us);
+    EXPECT_EQ(latched_count(m), 0xFFFC);  // 1.19 input clocks, counted by twos
+  }
+}
+
+TEST(TimerCount, HalfwayThroughTheTickItReloadsAgain) {
+  testing_support::VirtualClock clock;
+  pc::Machine m{clock};
+  const auto start = clock.now();
+  // 32768 input clocks of 1/1193182 s end at 27.4625 ms.
+  run_to(clock, start + 27'461'500ns);
+  EXPECT_EQ(latched_count(m), 0x0002);
+  run_to(clock, start + 27'462us);
+  EXPECT_EQ(latched_count(m), 0x0000);
+  run_to(clock, start + 27'463us);
+  EXPECT_EQ(latched_count(m), 0xFFFE);
+  // 10 ms into the next period: 11932 clocks, counted by twos.
+  run_to(clock, start + pc::Nanoseconds{pc::Pit::period_whole_ns} + 10ms);
+  EXPECT_EQ(latched_count(m), 0x10000 - 2 * 11932);
+}
+
+TEST(TimerCount, LatchHoldsUntilBothBytesAreRead) {
+  testing_support::VirtualClock clock;
+  pc::Machine m{clock};
+  clock.advance(5ms);
+  m.outp(0x43, 0x00);
+  const std::uint16_t at_latch = m.pit().count();
+  clock.advance(3ms);
+  m.outp(0x43, 0x00);  // ignored: the first latch is still unread
+  EXPECT_EQ(m.inp(0x40), at_latch & 0xFF);
+  clock.advance(3ms);
+  EXPECT_EQ(m.inp(0x40), at_latch >> 8);
+  // Read out, the latch lets go: the next reads follow the running count.
+  const std::uint16_t running = m.pit().count();
+  EXPECT_NE(running, at_latch);
+  EXPECT_EQ(m.inp(0x40), running & 0xFF);
+  // A control word for channel 0 starts the byte order again: low byte first.
+  m.outp(0x43, 0x36);
+  EXPECT_EQ(m.inp(0x40), running & 0xFF);
+  EXPECT_EQ(m.inp(0x40), running >> 8);
+  EXPECT_EQ(latched_count(m), running);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The paged file display, watched on the sysop's screen: where it pauses, how each answer
 // at the pause goes on, Ctrl-K, the line count of long lines, Ctrl-Z and tabs, the read
-// boundary, and the files that cannot be opened.
+// boundary, the files that cannot be opened, and the files the door may only read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -18,8 +19,10 @@
 #include "term/prompts.h"
 #include "term/terminal.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/sample_text.h"
 #include "tests/support/screen_text.h"
+#include "tests/unit/door/door_fields.h"
 
 namespace {
 
@@ -71,6 +74,12 @@ class PauseAnswerer final : public pc::HostEndpoint {
 // A line of `length` characters, then three short ones.
 std::string long_line_then_short(int length) {
   return std::string(static_cast<std::size_t>(length), 'x') + "\r\nafter1\r\nafter2\r\n";
+}
+
+// The text with its CR LF line ends as LF alone, as a file written on Linux has them.
+std::string lf_only(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
 }
 
 constexpr std::uint8_t attribute_before = 12;
@@ -145,6 +154,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {"line 023", "line 046"},
                  "line 050"},
+        // Lines ended by LF alone start at column 1 and page as CR LF lines do.
+        ShowCase{"lf_only_pauses_after_lines_23_and_46",
+                 lf_only(fifty),
+                 23,
+                 "H",
+                 {"\r", "\r"},
+                 "",
+                 {"line 023", "line 046"},
+                 "line 050"},
+        ShowCase{"lf_only_line_of_81_is_two_lines",
+                 lf_only(long_line_then_short(81)),
+                 2,
+                 "H",
+                 {"\r", "\r"},
+                 "",
+                 {"x", "after2"},
+                 "after2"},
         ShowCase{"yes_goes_on",
                  fifty,
                  23,
@@ -216,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct UnopenableCase {
   const char* name;
-  bool read_only;  // exists, but cannot be opened for writing
+  bool directory;  // a folder stands where the file should be
   friend void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -224,10 +250,8 @@ class ShowFileUnopenable : public ::testing::TestWithParam<UnopenableCase> {};
 
 TEST_P(ShowFileUnopenable, ShowsTheErrorAndReturnsOne) {
   ShowFileFixture f;
-  if (GetParam().read_only) {
-    f.h.write_file("HELP.TXT", "text\r\n");
-    std::filesystem::permissions(std::filesystem::path(f.h.folder()) / "HELP.TXT",
-                                 std::filesystem::perms::owner_read);
+  if (GetParam().directory) {
+    std::filesystem::create_directory(std::filesystem::path(f.h.folder()) / "HELP.TXT");
   }
   prompts.abort_checking = 1;
   prompts.abort_seen = 1;
@@ -245,7 +269,79 @@ TEST_P(ShowFileUnopenable, ShowsTheErrorAndReturnsOne) {
 
 INSTANTIATE_TEST_SUITE_P(Display, ShowFileUnopenable,
                          ::testing::Values(UnopenableCase{"missing", false},
-                                           UnopenableCase{"read_only", true}),
+                                           UnopenableCase{"directory", true}),
                          [](const auto& p) { return std::string{p.param.name}; });
+
+// --- Files the door may only read ------------------------------------------------------
+
+// The DOS file API with a note of how the display opened its file.
+class OpenModeSpy final : public door_test::ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  pc::DosResult<pc::FileHandle> open(const std::string& path, pc::Access access,
+                                     pc::Sharing sharing, pc::Translation translation) override {
+    opens.push_back({access, sharing});
+    return ForwardingFiles::open(path, access, sharing, translation);
+  }
+  struct Mode {
+    pc::Access access;
+    pc::Sharing sharing;
+    bool operator==(const Mode&) const = default;
+  };
+  std::vector<Mode> opens;
+};
+
+// Reading only, with every sharing allowed: the help file and the score list stay open to
+// the other nodes, which may be showing them at the same time.
+TEST(ShowFileAccess, AsksForReadingOnlyWithSharingAllowed) {
+  ShowFileFixture f;
+  pc::DosFiles* const real = f.h.machine.dos().files();
+  OpenModeSpy spy{*real};
+  f.h.machine.dos().set_files(&spy);
+  f.h.write_file("HELP.TXT", "text\r\n");
+
+  EXPECT_EQ(door_show_file("HELP.TXT"), 0);
+
+  const std::vector<OpenModeSpy::Mode> reading{{pc::Access::read, pc::Sharing::deny_none}};
+  EXPECT_EQ(spy.opens, reading);
+  EXPECT_EQ(row_text(f.h.screen(), 2), "text");
+  f.h.machine.dos().set_files(real);
+}
+
+// Shows the file HELP.TXT and answers what went wrong (empty: it showed).
+std::string shows_help(ShowFileFixture& f) {
+  if (door_show_file("HELP.TXT") != 0) return "door_show_file gave 1";
+  const std::string shown = row_text(f.h.screen(), 2);
+  if (shown != "read me") return "row 2 shows '" + shown + "'";
+  return {};
+}
+
+// Marked read-only (as a sysop's chmod 444 or a read-only install leaves it): shown, also
+// for root, who could open it for writing.
+TEST(ShowFileAccess, ReadOnlyFileShows) {
+  ShowFileFixture f;
+  f.h.write_file("HELP.TXT", "read me\r\n");
+  std::filesystem::permissions(std::filesystem::path(f.h.folder()) / "HELP.TXT",
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
+  EXPECT_EQ(shows_help(f), "");
+}
+
+// Another user's file that the door's user may read but not write (an install owned by
+// root): shown to the door running as an ordinary user.
+TEST(ShowFileAccess, FileTheDoorMayOnlyReadShows) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user owns";
+  ShowFileFixture f;
+  f.h.write_file("HELP.TXT", "read me\r\n");
+  namespace fs = std::filesystem;
+  fs::permissions(f.h.folder(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+  fs::permissions(fs::path(f.h.folder()) / "HELP.TXT",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
+  EXPECT_EQ(testing_support::as_ordinary_user([&f] { return shows_help(f); }), "");
+}
 
 }  // namespace
