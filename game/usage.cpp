@@ -66,6 +66,9 @@ Line addresses, the values of OMPAIR_COMn, OMPAIR_UART_<base>, OMPAIR_FOSSILn:
   telnet         telnet on the line (not when the BBS does telnet itself)
   utf8           the caller's terminal is UTF-8: code page 437 goes out as
                  UTF-8, and UTF-8 comes in as code page 437
+  cp437          the caller's terminal speaks code page 437: bytes as they are
+                 (on a telnet line without either, the caller's terminal type
+                 decides; elsewhere code page 437 is the default)
   clocal         the device's carrier detect (DCD) is ignored, e.g. on a
                  null-modem cable without it; devices only
   A port named in the environment opens when the door starts; a TCP-LISTEN or

@@ -109,12 +109,16 @@ std::string parse_option(std::string_view option, LineAddress& address) {
   if (same_word(option, "telnet")) {
     address.options.telnet = true;
   } else if (same_word(option, "utf8")) {
+    if (address.options.cp437) return "utf8 and cp437 exclude each other";
     address.options.utf8 = true;
+  } else if (same_word(option, "cp437")) {
+    if (address.options.utf8) return "utf8 and cp437 exclude each other";
+    address.options.cp437 = true;
   } else if (same_word(option, "clocal")) {
     if (address.kind != LineKind::device) return "clocal applies to a device only";
     address.options.clocal = true;
   } else {
-    return "unknown option \"" + std::string(option) + "\" (telnet, utf8, clocal)";
+    return "unknown option \"" + std::string(option) + "\" (telnet, utf8, cp437, clocal)";
   }
   return {};
 }

@@ -7,8 +7,11 @@
 //   STDIO                     standard input and output
 //   FD:n                      an inherited descriptor
 // Options: telnet (the telnet protocol on the line), utf8 (the caller's terminal is UTF-8),
-// clocal (a device's DCD is ignored; devices only). Keywords and options are matched
-// without regard to case. Pure: no system calls.
+// cp437 (the caller's terminal shows code page 437), clocal (a device's DCD is ignored;
+// devices only). Without utf8 or cp437 a telnet line asks the caller's terminal for its
+// type and follows it; any other line passes code page 437 as it is. utf8 and cp437
+// exclude each other. Keywords and options are matched without regard to case. Pure: no
+// system calls.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@ struct LineOptions {
   bool telnet = false;
   bool utf8 = false;
   bool clocal = false;
+  bool cp437 = false;
   friend bool operator==(const LineOptions&, const LineOptions&) = default;
 };
 

@@ -26,7 +26,7 @@ Opened<HostLine> open_address(const LineAddress& a, pc::Clock& clock, const std:
     case LineKind::device:
       return widen(TtyLine::open(a.path, a.options, clock));
     case LineKind::pty:
-      return widen(PtyLine::open(a.options, name, messages));
+      return widen(PtyLine::open(a.options, name, messages, &clock));
     case LineKind::tcp_listen: {
       auto opened = TcpLine::listen(a.host, a.port, a.options, clock);
       if (opened.line) {

@@ -42,7 +42,10 @@ FossilDriver::FossilDriver(Machine& machine)
 FossilDriver::~FossilDriver() {
   if (machine_.get_vector(vec::serial) == own_) machine_.set_vector(vec::serial, previous_);
   machine_.remove_endpoint(*this);
-  for (Port& port : ports_) machine_.remove_endpoint(*port.line);
+  for (Port& port : ports_) {
+    machine_.remove_endpoint(*port.line);
+    machine_.name_serial_line(SerialAccess::fossil, port.number, nullptr);
+  }
 }
 
 // Serves `port` over `line` from now on.
@@ -59,6 +62,7 @@ void FossilDriver::attach(std::uint16_t port, Line& line) {
   machine_.remove_endpoint(*this);
   machine_.add_endpoint(line);
   machine_.add_endpoint(*this);
+  machine_.name_serial_line(SerialAccess::fossil, port, &line);
 }
 
 // The port the driver serves under that number, if any.

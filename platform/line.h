@@ -24,6 +24,19 @@ struct ModemLines {
   friend bool operator==(const ModemLines&, const ModemLines&) = default;
 };
 
+// The code page the caller's terminal shows the door's bytes in: code page 437 (the bytes
+// pass as they are), or UTF-8 (the line converts both ways).
+enum class CodePage : std::uint8_t { cp437, utf8 };
+
+// What the line knows of the caller's terminal: its code page, and the window size the
+// terminal reported (0 by 0 while it reported none).
+struct LineTerminal {
+  CodePage code_page = CodePage::cp437;
+  std::uint16_t columns = 0;
+  std::uint16_t rows = 0;
+  friend bool operator==(const LineTerminal&, const LineTerminal&) = default;
+};
+
 class Line : public HostEndpoint {
  public:
   // Bytes from the caller waiting on the device side.
@@ -49,6 +62,8 @@ class Line : public HostEndpoint {
     (void)divisor;
     (void)line_control;
   }
+  // The caller's terminal as far as the line knows it (for the sysop's port status).
+  virtual LineTerminal terminal() const { return {}; }
 };
 
 }  // namespace pc

@@ -97,6 +97,20 @@ void Machine::add_endpoint(HostEndpoint& endpoint) {
 
 void Machine::remove_endpoint(HostEndpoint& endpoint) { std::erase(endpoints_, &endpoint); }
 
+void Machine::name_serial_line(SerialAccess access, std::uint16_t number, const Line* line) {
+  std::erase_if(serial_lines_, [&](const NamedLine& named) {
+    return named.access == access && named.number == number;
+  });
+  if (line != nullptr) serial_lines_.push_back({access, number, line});
+}
+
+const Line* Machine::serial_line(SerialAccess access, std::uint16_t number) const {
+  for (const NamedLine& named : serial_lines_) {
+    if (named.access == access && named.number == number) return named.line;
+  }
+  return nullptr;
+}
+
 void Machine::note_empty_poll() {
   if (++empty_polls_ <= idle_threshold) return;
   // Never sleep inside a hardware interrupt handler: the foreground's next poll will.

@@ -37,6 +37,7 @@
 #include "platform/dos.h"
 #include "platform/host_endpoint.h"
 #include "platform/key_buffer.h"
+#include "platform/line.h"
 #include "platform/pic8259.h"
 #include "platform/pit.h"
 #include "platform/port_device.h"
@@ -57,6 +58,10 @@ inline constexpr std::uint8_t ctrl_c = 0x23;
 }  // namespace vec
 
 // Counters that show what the machine did: for tests and benchmarks.
+// How a serial port is reached: a UART at its base address, or a FOSSIL driver's port by
+// its number.
+enum class SerialAccess : std::uint8_t { uart, fossil };
+
 struct MachineStats {
   std::uint64_t idle_waits = 0;     // blocking waits entered from idle polls and delays
   std::uint64_t woken_by_host = 0;  // of those, ended by a ready descriptor
@@ -99,6 +104,10 @@ class Machine {
   IrqLine irq_line(int irq) { return IrqLine{pic_, irq}; }
   void add_endpoint(HostEndpoint& endpoint);
   void remove_endpoint(HostEndpoint& endpoint);
+  // Which line stands behind a serial port (the UART and the FOSSIL driver name theirs), so
+  // that the door can ask what the line knows of its caller's terminal; null takes it off.
+  void name_serial_line(SerialAccess access, std::uint16_t number, const Line* line);
+  const Line* serial_line(SerialAccess access, std::uint16_t number) const;
 
   // Idle detection: devices and services report what their polls found.
   void note_progress() {
@@ -190,6 +199,12 @@ class Machine {
   bool midnight_flag_ = false;
   bool ctrl_break_flag_ = false;
   MachineStats stats_;
+  struct NamedLine {
+    SerialAccess access;
+    std::uint16_t number;
+    const Line* line;
+  };
+  std::vector<NamedLine> serial_lines_;
 };
 
 }  // namespace pc

@@ -33,6 +33,13 @@ inline void delay_ms(unsigned ms) { machine().delay_ms(ms); }
 inline bool ctrl_break_flag() { return machine().ctrl_break_flag(); }
 // The BIOS tick count, the double word at 40:6Ch that the timer tick handler counts up.
 inline std::uint32_t bios_ticks() { return machine().bios_ticks(); }
+// What the line behind a serial port knows of the caller's terminal (its code page, its
+// window size); nothing when no line stands behind that port.
+inline std::optional<LineTerminal> serial_terminal(SerialAccess access, std::uint16_t number) {
+  const Line* line = machine().serial_line(access, number);
+  if (line == nullptr) return std::nullopt;
+  return line->terminal();
+}
 // The DOS file API.
 DosFiles& files();
 // A variable of the DOS environment (COMSPEC, ...), or nothing when it is not set.

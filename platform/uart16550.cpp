@@ -42,6 +42,7 @@ Uart16550::Uart16550(Machine& machine, std::uint16_t base, int irq, Line& line, 
   machine_.map_ports(base_, uart_reg::count, *this);
   machine_.add_endpoint(line_);
   machine_.add_endpoint(*this);
+  machine_.name_serial_line(SerialAccess::uart, base_, &line_);
   recompute();
 }
 
@@ -49,6 +50,9 @@ Uart16550::Uart16550(Machine& machine, std::uint16_t base, int irq, Line& line, 
 Uart16550::~Uart16550() {
   irq_.set(false);
   machine_.unmap_ports(base_, uart_reg::count);
+  if (machine_.serial_line(SerialAccess::uart, base_) == &line_) {
+    machine_.name_serial_line(SerialAccess::uart, base_, nullptr);
+  }
   machine_.remove_endpoint(*this);
   machine_.remove_endpoint(line_);
 }

@@ -2,6 +2,7 @@
 // help, the port status and the blank page. Each writes with the direct local writes.
 #include "sysop/status_pages.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "door/text.h"
+#include "platform/pc.h"
 #include "serial/comm.h"
 #include "serial/modem.h"
 #include "term/local_screen.h"
@@ -31,6 +33,7 @@ constexpr std::size_t row_25_gap = 10;           // blanks after the date (and l
 
 // The port status page's places.
 constexpr int port_second_column = 20;
+constexpr int port_terminal_column = 33;  // after " ErrCorr: Yes", before the line pairs
 constexpr int port_lines_column = 50;
 constexpr int port_warning_column = 67;
 constexpr int port_second_row_column = 3;
@@ -110,6 +113,25 @@ std::string normal_row_25() {
   return text;
 }
 
+// The caller's terminal as the line behind the port knows it: " UTF-8" or " CP437", and
+// the window's columns x rows when the terminal gave them (each shown up to 999), so that
+// the text ends by column 46. Empty for a local call or a port with no line behind it.
+std::string terminal_text() {
+  if (door_info.connect_speed[0] == 'L') return {};
+  const auto terminal = serial_port.use_fossil != 0
+                            ? pc::serial_terminal(pc::SerialAccess::fossil,
+                                                  static_cast<std::uint16_t>(door_info.port_number))
+                            : pc::serial_terminal(pc::SerialAccess::uart, serial_port.base);
+  if (!terminal) return {};
+  std::string text = terminal->code_page == pc::CodePage::utf8 ? " UTF-8" : " CP437";
+  if (terminal->columns != 0 && terminal->rows != 0) {
+    constexpr std::uint16_t most = 999;
+    text += ' ' + std::to_string(std::min(terminal->columns, most)) + 'x' +
+            std::to_string(std::min(terminal->rows, most));
+  }
+  return text;
+}
+
 // The line indicator text with its two digits put in: its 7th and 14th characters.
 std::string line_pair(std::string_view pattern, std::uint16_t first, std::uint16_t second) {
   constexpr std::size_t first_digit = 6;
@@ -155,6 +177,9 @@ void draw_port_status_page() {
   put(" DTE Baud: " + std::string(text_of(door_info.dte_speed)));
   put_at(status_layout::top_row, port_second_column,
          door_info.error_corrected == 1 ? " ErrCorr: Yes" : " ErrCorr: No");
+  if (const std::string terminal = terminal_text(); !terminal.empty()) {
+    put_at(status_layout::top_row, port_terminal_column, terminal);
+  }
   put_at(status_layout::bottom_row, port_second_row_column,
          " Carrier : " + std::string(text_of(door_info.connect_speed)));
   std::string uart = " Uart   : ";

@@ -46,7 +46,8 @@ void draw_node_field();
 void draw_normal_page();
 // The reminder of the sysop keys after the node field.
 void draw_key_help_page();
-// The port and its line indicators after the node field.
+// The port, the caller's terminal (code page, window size) and the line indicators after
+// the node field.
 void draw_port_status_page();
 // All 160 cells of rows 24 and 25 blank in the status text's attribute, without a scroll.
 void draw_blank_page();

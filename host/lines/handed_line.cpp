@@ -41,7 +41,7 @@ Opened<HandedLine> HandedLine::open_fd(int fd, LineOptions options, pc::Clock& c
 }
 
 HandedLine::HandedLine(int in_fd, int out_fd, bool owns_fd, LineOptions options, pc::Clock& clock)
-    : WireLine(WireCoding{options.telnet, options.utf8, true}),
+    : WireLine(coding_of(options, true), &clock),
       in_fd_(in_fd),
       out_fd_(out_fd),
       owns_fd_(owns_fd),

@@ -46,8 +46,9 @@ class HostLine : public pc::Line {
   void set_quiet_hint(const pc::Machine& machine) { machine_ = &machine; }
 
  protected:
-  // The machine's idle wait has just run to its deadline: no descriptor is ready.
-  bool descriptors_quiet() const;
+  // The machine's idle wait has just run to its deadline: no descriptor is ready (and the
+  // line has nothing of its own to look at by time).
+  virtual bool descriptors_quiet() const;
 
   enum class Ready { fd, woken, timed_out, failed };
   // Blocks until `fd` has one of `events` (poll(2) bits) or one of `wake` is ready, at

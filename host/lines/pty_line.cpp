@@ -50,7 +50,8 @@ void claim_slave(const std::string& path) {
 
 }  // namespace
 
-Opened<PtyLine> PtyLine::open(LineOptions options, const std::string& name, std::FILE* messages) {
+Opened<PtyLine> PtyLine::open(LineOptions options, const std::string& name, std::FILE* messages,
+                              pc::Clock* clock) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   std::array<char, 128> path{};
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
@@ -76,11 +77,12 @@ Opened<PtyLine> PtyLine::open(LineOptions options, const std::string& name, std:
   }
   std::fprintf(messages, "ompair: %s is the pseudo-terminal %s\n", name.c_str(), path.data());
   std::fflush(messages);
-  return {std::unique_ptr<PtyLine>(new PtyLine(master, watch, path.data(), options)), {}};
+  return {std::unique_ptr<PtyLine>(new PtyLine(master, watch, path.data(), options, clock)), {}};
 }
 
-PtyLine::PtyLine(int master, int watch, std::string slave_path, LineOptions options)
-    : WireLine(WireCoding{options.telnet, options.utf8, false}),
+PtyLine::PtyLine(int master, int watch, std::string slave_path, LineOptions options,
+                 pc::Clock* clock)
+    : WireLine(coding_of(options, false), clock),
       master_(master),
       watch_(watch),
       slave_path_(std::move(slave_path)) {}

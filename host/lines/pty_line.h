@@ -20,6 +20,7 @@
 
 #include "host/line_address.h"
 #include "host/lines/wire_line.h"
+#include "platform/clock.h"
 
 namespace host {
 
@@ -27,7 +28,10 @@ class PtyLine final : public WireLine {
  public:
   // Makes the pseudo-terminal; `name` (the port, e.g. "COM1") and the slave's path are
   // printed to `messages`.
-  static Opened<PtyLine> open(LineOptions options, const std::string& name, std::FILE* messages);
+  // `clock` measures a telnet line's wait for the terminal's type (the steady clock when
+  // null).
+  static Opened<PtyLine> open(LineOptions options, const std::string& name, std::FILE* messages,
+                              pc::Clock* clock = nullptr);
   ~PtyLine() override;
 
   bool pump() override;
@@ -42,7 +46,7 @@ class PtyLine final : public WireLine {
   const std::string& slave_path() const { return slave_path_; }
 
  private:
-  PtyLine(int master, int watch, std::string slave_path, LineOptions options);
+  PtyLine(int master, int watch, std::string slave_path, LineOptions options, pc::Clock* clock);
   // Carrier on when the slave is open now; true when it came on.
   bool look_for_caller();
   // The caller has gone: no carrier, and no line, for the rest of the run.

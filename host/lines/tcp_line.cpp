@@ -128,9 +128,7 @@ Opened<TcpLine> TcpLine::connect(const std::string& host, std::uint16_t port, Li
 }
 
 TcpLine::TcpLine(int listener, LineOptions options, pc::Clock& clock)
-    : WireLine(WireCoding{options.telnet, options.utf8, false}),
-      listener_(listener),
-      clock_(clock) {}
+    : WireLine(coding_of(options, false), &clock), listener_(listener), clock_(clock) {}
 
 TcpLine::~TcpLine() {
   if (socket_ >= 0) {

@@ -27,15 +27,30 @@
 // The other commands (NOP, GA, DM, BRK, IP, AO, AYT, EC, EL) are dropped. CR NUL and CR LF
 // from the client arrive as one CR. Going out, a data FFh is doubled, and while BINARY is
 // not in effect towards the client a CR not followed by LF is sent as CR NUL (RFC 854).
+//
+// Asking for the caller's terminal (start with `ask_terminal`): the offers add DO
+// TERMINAL-TYPE (RFC 1091) and DO NAWS (RFC 1073), and those two are agreed on the client's
+// side. Once TERMINAL-TYPE is in effect the server sends SB TERMINAL-TYPE SEND; a name the
+// table of terminal_names.h knows settles the question; another name is asked past (a
+// client may cycle through several) until a name comes again (the last of the list, or
+// the first once more) or `max_terminal_asks` requests have gone; a WONT settles it with
+// no name. A subnegotiation's bytes are kept only up to its first `max_terminal_name`
+// bytes (a longer name is cut), so input still grows no buffer. SB NAWS with its four
+// bytes (an FFh among them doubled) gives the window's columns and rows, each time the
+// client sends it. Without `ask_terminal` both options are refused like any other.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/lines/cr_fold.h"
+#include "platform/line.h"
 
 namespace host {
 
@@ -54,23 +69,38 @@ inline constexpr std::uint8_t iac = 0xFF;
 inline constexpr std::uint8_t binary = 0;             // RFC 856
 inline constexpr std::uint8_t echo = 1;               // RFC 857
 inline constexpr std::uint8_t suppress_go_ahead = 3;  // RFC 858
+inline constexpr std::uint8_t terminal_type = 24;     // RFC 1091
+inline constexpr std::uint8_t naws = 31;              // RFC 1073, window size
+// TERMINAL-TYPE's subnegotiation: IS (the client's name), SEND (the server's request).
+inline constexpr std::uint8_t is = 0;
+inline constexpr std::uint8_t send = 1;
 }  // namespace telnet
 
 class TelnetCodec {
  public:
   // How often a client may turn an option on again after it was off.
   static constexpr int max_turns_on = 3;
+  // How many SB TERMINAL-TYPE SEND one connection sends at most, six bytes each.
+  static constexpr int max_terminal_asks = 8;
+  static constexpr std::size_t terminal_ask_bytes = 6;
+  // The longest terminal name kept (RFC 1091 allows 40 characters).
+  static constexpr std::size_t max_terminal_name = 40;
   // Every answer one connection can bring, all options and both sides together: at most a
-  // refusal, max_turns_on agreements and one more disable each, three bytes apiece.
+  // refusal, max_turns_on agreements and one more disable each, three bytes apiece; and
+  // the terminal-type requests.
   static constexpr std::size_t max_reply_bytes =
-      std::size_t{3} * 2 * 256 * (2 * static_cast<std::size_t>(max_turns_on) + 2);
+      std::size_t{3} * 2 * 256 * (2 * static_cast<std::size_t>(max_turns_on) + 2) +
+      terminal_ask_bytes * max_terminal_asks;
 
-  // Starts a connection: the server's offers go to `replies`.
-  void start(std::vector<std::uint8_t>& replies);
+  // Starts a connection: the server's offers go to `replies`; with `ask_terminal` they ask
+  // for the terminal's type and window size too.
+  void start(std::vector<std::uint8_t>& replies, bool ask_terminal = false);
   // Takes bytes from the client: data for the door to `data`, answers to negotiation to
   // `replies`. A command split between two calls is completed by the next. Neither grows
-  // by more than the input: at most one data byte per byte, and at most in.size() + 2
-  // bytes of answers (one per three-byte command, which the call's bytes complete).
+  // by more than the input, but for the terminal-type requests: at most one data byte per
+  // byte, and at most in.size() + 2 bytes of answers (one per three-byte command, which
+  // the call's bytes complete) plus terminal_ask_bytes for each request the call sent
+  // (terminal_asks() counts them).
   void decode(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& data,
               std::vector<std::uint8_t>& replies);
   // Bytes from the door, escaped for the client.
@@ -80,6 +110,18 @@ class TelnetCodec {
   // (DO agreed).
   bool local_enabled(std::uint8_t option) const { return local_.state[option] == State::yes; }
   bool remote_enabled(std::uint8_t option) const { return remote_.state[option] == State::yes; }
+
+  // The caller's terminal. Settled: nothing more will be asked (never asked; a known name,
+  // a name given again, the requests used up, or TERMINAL-TYPE refused).
+  bool terminal_settled() const { return !asking_ || query_ == Query::settled; }
+  // The code page of the name that settled it, when the table knows it.
+  std::optional<pc::CodePage> terminal_code_page() const { return code_page_; }
+  // The name that settled it, else the first one given (empty while none came).
+  std::string_view terminal_name() const { return name_; }
+  int terminal_asks() const { return asks_; }
+  // The window as SB NAWS last gave it (0 while none came).
+  std::uint16_t columns() const { return columns_; }
+  std::uint16_t rows() const { return rows_; }
 
  private:
   enum class State : std::uint8_t { no, yes, want_yes };
@@ -97,6 +139,15 @@ class TelnetCodec {
   void after_iac(std::uint8_t byte, std::vector<std::uint8_t>& data);
   // Handles WILL, WONT, DO or DONT for `option`.
   void negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t>& replies);
+  // The client's side of an option changed state.
+  void client_option_changed(std::uint8_t option, std::vector<std::uint8_t>& replies);
+  // A subnegotiation ended with IAC SE.
+  void subnegotiation_done(std::vector<std::uint8_t>& replies);
+  // A name the client gave for its terminal.
+  void terminal_named(std::string_view name, std::vector<std::uint8_t>& replies);
+  void ask_terminal_type(std::vector<std::uint8_t>& replies);
+  // A byte of a subnegotiation: the first is its option, the next few are kept.
+  void keep_subnegotiation_byte(std::uint8_t byte);
 
   Side local_;   // options on the server's side
   Side remote_;  // options on the client's side
@@ -104,6 +155,22 @@ class TelnetCodec {
   std::uint8_t verb_ = 0;
   CrFolder folder_;
   bool cr_pending_ = false;  // the last byte sent was a CR (NUL inserted if no LF follows)
+
+  // The caller's terminal.
+  enum class Query : std::uint8_t { waiting, asked, settled };
+  bool asking_ = false;  // started with ask_terminal
+  Query query_ = Query::waiting;
+  int asks_ = 0;
+  std::string name_;  // the first name, or the one that settled it
+  std::string last_name_;
+  std::optional<pc::CodePage> code_page_;
+  std::uint16_t columns_ = 0;
+  std::uint16_t rows_ = 0;
+  // The subnegotiation under way: its option (none yet while `sb_started_` is false) and
+  // its first bytes.
+  bool sb_started_ = false;
+  std::uint8_t sb_option_ = 0;
+  std::string sb_data_;
 };
 
 }  // namespace host

@@ -27,7 +27,7 @@ Opened<TtyLine> TtyLine::open(const std::string& path, LineOptions options, pc::
 }
 
 TtyLine::TtyLine(int fd, LineOptions options, pc::Clock& clock)
-    : WireLine(WireCoding{options.telnet, options.utf8, false}),
+    : WireLine(coding_of(options, false), &clock),
       fd_(fd),
       saved_(fd, true),
       clock_(clock),

@@ -45,8 +45,16 @@ void Wire::connect(int read_fd, int write_fd) {
   held_pumps_ = 0;
   write_failed_ = false;
   clear_to_send_ = true;
+  held_out_.clear();
+  held_in_.clear();
+  utf8_on_ = coding_.utf8;
+  code_page_chosen_ = !(coding_.telnet && coding_.follow_terminal);
+  if (!code_page_chosen_) {
+    utf8_on_ = false;
+    choose_by_ = now() + terminal_wait;
+  }
   if (coding_.telnet) {
-    telnet_.start(unsent_);
+    telnet_.start(unsent_, !code_page_chosen_);
     note_replies(0);
   }
 }
@@ -60,6 +68,10 @@ void Wire::disconnect() {
   held_pumps_ = 0;
   write_failed_ = false;
   clear_to_send_ = true;
+  held_out_.clear();
+  code_page_chosen_ = true;
+  queue_in(held_in_);  // what the caller typed stays readable
+  held_in_.clear();
 }
 
 std::size_t Wire::receive(std::span<std::uint8_t> out) {
@@ -73,8 +85,18 @@ std::size_t Wire::receive(std::span<std::uint8_t> out) {
 std::size_t Wire::send(std::span<const std::uint8_t> bytes) {
   if (!connected()) return bytes.size();  // no carrier: taken and dropped
   if (!can_send()) return 0;
+  if (code_page_chosen_) {
+    queue_out(bytes);
+  } else {
+    held_out_.insert(held_out_.end(), bytes.begin(), bytes.end());
+  }
+  follow_back_pressure();
+  return bytes.size();
+}
+
+void Wire::queue_out(std::span<const std::uint8_t> bytes) {
   std::span<const std::uint8_t> coded = bytes;
-  if (coding_.utf8) {
+  if (utf8_on_) {
     scratch_.clear();
     cp437_to_utf8(bytes, scratch_);
     coded = scratch_;
@@ -84,14 +106,49 @@ std::size_t Wire::send(std::span<const std::uint8_t> bytes) {
   } else {
     unsent_.insert(unsent_.end(), coded.begin(), coded.end());
   }
+}
+
+void Wire::queue_in(std::span<const std::uint8_t> bytes) {
+  if (utf8_on_) {
+    utf8_.decode(bytes, received_);
+  } else {
+    received_.insert(received_.end(), bytes.begin(), bytes.end());
+  }
+}
+
+pc::Nanoseconds Wire::now() const {
+  if (clock_ != nullptr) return clock_->now();
+  return std::chrono::duration_cast<pc::Nanoseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
+
+bool Wire::choose_code_page(bool now_or_never) {
+  if (code_page_chosen_) return false;
+  if (!now_or_never && !telnet_.terminal_settled() && now() < choose_by_) return false;
+  code_page_chosen_ = true;
+  utf8_on_ = telnet_.terminal_code_page() == pc::CodePage::utf8;
+  queue_out(held_out_);
+  held_out_.clear();
+  queue_in(held_in_);
+  held_in_.clear();
   follow_back_pressure();
-  return bytes.size();
+  return true;
+}
+
+pc::LineTerminal Wire::terminal() const {
+  pc::LineTerminal terminal;
+  terminal.code_page = utf8_on_ ? pc::CodePage::utf8 : pc::CodePage::cp437;
+  if (coding_.telnet) {
+    terminal.columns = telnet_.columns();
+    terminal.rows = telnet_.rows();
+  }
+  return terminal;
 }
 
 void Wire::follow_back_pressure() {
-  if (unsent() >= send_high_water) {
+  if (waiting_out() >= send_high_water) {
     clear_to_send_ = false;
-  } else if (unsent() <= send_low_water) {
+  } else if (waiting_out() <= send_low_water) {
     clear_to_send_ = true;
   }
 }
@@ -112,10 +169,10 @@ void Wire::take(std::span<const std::uint8_t> bytes) {
     }
     data = scratch_;
   }
-  if (coding_.utf8) {
-    utf8_.decode(data, received_);
+  if (code_page_chosen_) {
+    queue_in(data);
   } else {
-    received_.insert(received_.end(), data.begin(), data.end());
+    held_in_.insert(held_in_.end(), data.begin(), data.end());
   }
 }
 
@@ -147,7 +204,7 @@ void Wire::written(std::size_t n) {
 }
 
 bool Wire::may_read() const {
-  return receivable() < receive_capacity && unsent_replies_ < reply_high_water;
+  return receivable() + held_in_.size() < receive_capacity && unsent_replies_ < reply_high_water;
 }
 
 std::size_t Wire::read_limit() const {
@@ -163,6 +220,7 @@ Wire::Pumped Wire::pump() {
     result.lost = true;
     return result;
   }
+  if (choose_code_page()) result.moved = true;  // the wait is over
   std::array<std::uint8_t, read_chunk> chunk{};
   while (may_read()) {
     const std::size_t limit = read_limit();
@@ -183,6 +241,7 @@ Wire::Pumped Wire::pump() {
       return result;
     }
   }
+  if (choose_code_page()) result.moved = true;  // the answers settled it
   if (write_failed_) {
     result.lost = true;
   } else if (unsent() >= write_batch || unsent_replies_ >= reply_high_water ||
@@ -221,6 +280,9 @@ bool Wire::write_out(bool& moved) {
 
 void Wire::flush(int timeout_ms) {
   using std::chrono::steady_clock;
+  // The last output is not left behind for an answer that has not come: the code page is
+  // chosen from what is known now.
+  if (choosing_code_page()) choose_code_page(true);
   const auto deadline = steady_clock::now() + std::chrono::milliseconds{timeout_ms};
   bool moved = false;
   while (connected() && unsent() > 0 && write_out(moved) && unsent() > 0) {

@@ -21,9 +21,20 @@
 // and never reads fills no buffer of ours. Data waiting for the host never stops reading,
 // so that the caller's XOFF and Ctrl-K still arrive while output is backed up. Every
 // buffer is bounded: received bytes by receive_capacity + read_chunk, answers by
-// reply_high_water + 2, the door's output by send_high_water and one send.
+// reply_high_water + 2 (and the terminal-type requests, TelnetCodec::terminal_ask_bytes
+// each), the door's output by send_high_water and one send.
+//
+// The code page followed from the terminal (`follow_terminal`, telnet only): the telnet
+// server asks for the terminal's type and window size, and the door's output is held
+// (code page 437 as the door wrote it, under the same back-pressure) until the answers
+// settle the code page or `terminal_wait` has gone by on the machine's clock since the
+// connection: UTF-8 for a terminal the table of terminal_names.h knows as UTF-8, code
+// page 437 for every other name and for a client that does not answer in time. The
+// caller's bytes that come meanwhile are held too and decoded in the code page chosen.
+// The choice is made once per connection; then the line codes as with `utf8` or without.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,14 +44,17 @@
 #include "host/lines/cp437_utf8.h"
 #include "host/lines/cr_fold.h"
 #include "host/lines/telnet.h"
+#include "platform/clock.h"
 #include "platform/host_endpoint.h"
+#include "platform/line.h"
 
 namespace host {
 
 struct WireCoding {
-  bool telnet = false;   // the telnet protocol (CR NUL and CR LF folded as part of it)
-  bool utf8 = false;     // code page 437 out as UTF-8, UTF-8 in as code page 437
-  bool fold_cr = false;  // CR NUL and CR LF folded into CR without telnet
+  bool telnet = false;           // the telnet protocol (CR NUL and CR LF folded as part of it)
+  bool utf8 = false;             // code page 437 out as UTF-8, UTF-8 in as code page 437
+  bool fold_cr = false;          // CR NUL and CR LF folded into CR without telnet
+  bool follow_terminal = false;  // with telnet: the code page as the terminal's type says
 };
 
 class Wire {
@@ -53,8 +67,11 @@ class Wire {
   static constexpr std::size_t reply_high_water = 1024;
   // One read from the host.
   static constexpr std::size_t read_chunk = 4096;
+  // How long the door's output waits for the terminal's type at most.
+  static constexpr std::chrono::milliseconds terminal_wait{2000};
 
-  explicit Wire(WireCoding coding) : coding_(coding) {}
+  // `clock` measures the wait for the terminal's type (the steady clock when null).
+  explicit Wire(WireCoding coding, pc::Clock* clock = nullptr) : coding_(coding), clock_(clock) {}
 
   // A new connection on these descriptors (the same one for a socket): the codings start
   // afresh and a telnet server's offers are queued first.
@@ -67,9 +84,9 @@ class Wire {
   // The device side.
   std::size_t receivable() const { return received_.size() - received_head_; }
   std::size_t receive(std::span<std::uint8_t> out);
-  bool can_send() const { return !connected() || unsent() < send_high_water; }
+  bool can_send() const { return !connected() || waiting_out() < send_high_water; }
   std::size_t send(std::span<const std::uint8_t> bytes);
-  bool drained() const { return !connected() || unsent() == 0; }
+  bool drained() const { return !connected() || waiting_out() == 0; }
   // CTS as the line shows it: on without a connection (nothing holds the output).
   bool clear_to_send() const { return !connected() || clear_to_send_; }
 
@@ -88,6 +105,12 @@ class Wire {
   // output before it is closed.
   void flush(int timeout_ms);
   void descriptors(std::vector<pc::HostDescriptor>& out) const;
+
+  // The caller's terminal: its code page (437 until it is settled) and window size.
+  pc::LineTerminal terminal() const;
+  // The code page is still to be chosen: pump() must run even when no descriptor is ready,
+  // so that the wait can end at its time.
+  bool choosing_code_page() const { return connected() && !code_page_chosen_; }
 
   // What waits for the host: all of it, and the telnet answers among it.
   std::size_t unsent() const { return unsent_.size() - unsent_head_; }
@@ -114,8 +137,27 @@ class Wire {
   void take(std::span<const std::uint8_t> bytes);
   // Writes what waits; false when the connection is gone.
   bool write_out(bool& moved);
+  // The door's bytes, coded, into what waits for the host.
+  void queue_out(std::span<const std::uint8_t> bytes);
+  // The caller's data bytes, decoded, into the receive buffer.
+  void queue_in(std::span<const std::uint8_t> bytes);
+  // Chooses the code page once the answers settle it or the wait is over (at once with
+  // `now_or_never`); true when chosen now.
+  bool choose_code_page(bool now_or_never = false);
+  pc::Nanoseconds now() const;
+  // The door's output not yet written: coded, and held for the code page, counted as
+  // long as it may be once coded (UTF-8 takes up to three bytes for one), so that output
+  // held and then coded stays within the same bound as output coded at once.
+  static constexpr std::size_t most_coded_per_byte = 3;
+  std::size_t waiting_out() const { return unsent() + most_coded_per_byte * held_out_.size(); }
 
   WireCoding coding_;
+  pc::Clock* clock_;
+  bool utf8_on_ = false;  // the line codes UTF-8 now (as asked, or as chosen)
+  bool code_page_chosen_ = true;
+  pc::Nanoseconds choose_by_{};
+  std::vector<std::uint8_t> held_out_;  // the door's output while the code page is open
+  std::vector<std::uint8_t> held_in_;   // the caller's data meanwhile
   int read_fd_ = -1;
   int write_fd_ = -1;
   bool write_is_socket_ = false;

@@ -1,10 +1,19 @@
 // A host line whose bytes go through a Wire: the device side of every real line kind.
 #pragma once
 
+#include "host/line_address.h"
 #include "host/lines/host_line.h"
 #include "host/lines/wire.h"
 
 namespace host {
+
+// The codings of a line's options: `fold_cr` for the kinds that fold CR NUL and CR LF
+// without telnet. The code page follows the terminal on a telnet line unless utf8 or cp437
+// is asked for.
+inline WireCoding coding_of(const LineOptions& options, bool fold_cr) {
+  return WireCoding{options.telnet, options.utf8, fold_cr,
+                    options.telnet && !options.utf8 && !options.cp437};
+}
 
 class WireLine : public HostLine {
  public:
@@ -18,6 +27,7 @@ class WireLine : public HostLine {
   // the terminal.
   void before_wait() override { wire_.write_held(); }
   void release_terminal() override { wire_.write_held(); }
+  pc::LineTerminal terminal() const override { return wire_.terminal(); }
   // The buffers, for a look at how much waits in them.
   const Wire& wire() const { return wire_; }
 
@@ -25,7 +35,13 @@ class WireLine : public HostLine {
   // How long a line's last output may take when it is closed.
   static constexpr int final_flush_ms = 2000;
 
-  explicit WireLine(WireCoding coding) : wire_(coding) {}
+  WireLine(WireCoding coding, pc::Clock* clock) : wire_(coding, clock) {}
+
+  // While the code page waits for the terminal's answer the line looks at its time even
+  // when no descriptor is ready.
+  bool descriptors_quiet() const override {
+    return HostLine::descriptors_quiet() && !wire_.choosing_code_page();
+  }
 
   Wire wire_;
 };

@@ -75,6 +75,7 @@ TEST(Usage, HelpNamesTheCommandLineTheEnvironmentTheLinesAndTheExitStatuses) {
                            "FD:n",
                            "telnet",
                            "utf8",
+                           "cp437",
                            "clocal",
                            "Exit status:",
                            "the call went back to the BBS",

@@ -90,6 +90,7 @@ if(OMPAIR_FUZZ AND OMPAIR_HAVE_LIBFUZZER)
   # host library, uninstrumented, for what they call beyond themselves).
   add_library(lines_fuzzed STATIC
     ${PROJECT_SOURCE_DIR}/host/lines/telnet.cpp
+    ${PROJECT_SOURCE_DIR}/host/lines/terminal_names.cpp
     ${PROJECT_SOURCE_DIR}/host/lines/wire.cpp
     ${PROJECT_SOURCE_DIR}/host/lines/cp437_utf8.cpp)
   target_include_directories(lines_fuzzed PUBLIC ${PROJECT_SOURCE_DIR})

@@ -43,6 +43,8 @@ class ScriptedLine final : public pc::Line {
   void set_modem_lines(pc::ModemLines lines) { lines_ = lines; }
   // While on, the host takes no output (can_send() false, output not drained).
   void set_back_pressure(bool on) { back_pressure_ = on; }
+  // What the line tells of the caller's terminal (code page 437, no size by default).
+  void set_terminal(pc::LineTerminal terminal) { terminal_ = terminal; }
 
   // The same at a machine time.
   void deliver_at(pc::Nanoseconds at, std::string_view bytes);
@@ -84,12 +86,14 @@ class ScriptedLine final : public pc::Line {
   void set_format(std::uint16_t divisor, std::uint8_t line_control) override {
     formats_.push_back({divisor, line_control});
   }
+  pc::LineTerminal terminal() const override { return terminal_; }
 
   // pc::HostEndpoint: applies the events that are due.
   bool pump() override;
   std::optional<std::chrono::nanoseconds> next_event() const override;
 
  private:
+  pc::LineTerminal terminal_;
   enum class Kind { bytes, carrier, cts, back_pressure };
   struct Event {
     pc::Nanoseconds at;

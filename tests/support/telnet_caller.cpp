@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <utility>
 
 namespace testing_support {
 
@@ -24,6 +26,10 @@ constexpr std::uint8_t iac = 0xFF;
 constexpr std::uint8_t binary = 0;
 constexpr std::uint8_t echo = 1;
 constexpr std::uint8_t suppress_go_ahead = 3;
+constexpr std::uint8_t terminal_type = 24;
+constexpr std::uint8_t naws = 31;
+constexpr std::uint8_t is = 0;
+constexpr std::uint8_t send = 1;
 }  // namespace telnet
 
 // The largest TCP segment of an Ethernet link (1500-byte frames).
@@ -59,6 +65,12 @@ bool TelnetCaller::connect(std::uint16_t port, int receive_buffer) {
 
 void TelnetCaller::set_receive_buffer(int bytes) {
   setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+void TelnetCaller::tell_terminal(std::string name, std::uint16_t columns, std::uint16_t rows) {
+  terminal_name_ = std::move(name);
+  columns_ = columns;
+  rows_ = rows;
 }
 
 bool TelnetCaller::send(std::string_view keys) {
@@ -126,6 +138,7 @@ void TelnetCaller::decode(std::span<const std::uint8_t> bytes) {
           parse_ = Parse::option;
         } else if (byte == telnet::sb) {
           parse_ = Parse::subnegotiation;
+          subnegotiation_.clear();
         } else {
           parse_ = Parse::data;
         }
@@ -135,10 +148,15 @@ void TelnetCaller::decode(std::span<const std::uint8_t> bytes) {
         parse_ = Parse::data;
         break;
       case Parse::subnegotiation:
-        if (byte == telnet::iac) parse_ = Parse::subnegotiation_iac;
+        if (byte == telnet::iac) {
+          parse_ = Parse::subnegotiation_iac;
+        } else if (subnegotiation_.size() < 64) {
+          subnegotiation_.push_back(static_cast<char>(byte));
+        }
         break;
       case Parse::subnegotiation_iac:
         parse_ = byte == telnet::se ? Parse::data : Parse::subnegotiation;
+        if (byte == telnet::se) subnegotiation_done();
         break;
     }
   }
@@ -157,13 +175,41 @@ void TelnetCaller::answer(std::uint8_t verb, std::uint8_t option) {
   } else if (verb == telnet::do_) {
     if (answered_do_[option]) return;
     answered_do_[option] = true;
-    reply = option == telnet::binary ? telnet::will : telnet::wont;
+    const bool agree = option == telnet::binary ||
+                       (option == telnet::terminal_type && !terminal_name_.empty()) ||
+                       (option == telnet::naws && columns_ != 0);
+    reply = agree ? telnet::will : telnet::wont;
   } else {
     return;  // WONT and DONT need no answer from a side that asked for nothing
   }
   const char command[3] = {static_cast<char>(telnet::iac), static_cast<char>(reply),
                            static_cast<char>(option)};
   send({command, sizeof command});
+  if (option == telnet::naws && reply == telnet::will) {
+    // The window, each value's bytes with an FFh doubled.
+    std::string report = {static_cast<char>(telnet::iac), static_cast<char>(telnet::sb),
+                          static_cast<char>(telnet::naws)};
+    for (const std::uint16_t value : {columns_, rows_}) {
+      for (const int shift : {8, 0}) {
+        const auto byte = static_cast<char>((value >> shift) & 0xFF);
+        report += byte;
+        if (static_cast<std::uint8_t>(byte) == telnet::iac) report += byte;
+      }
+    }
+    report += {static_cast<char>(telnet::iac), static_cast<char>(telnet::se)};
+    send(report);
+  }
+}
+
+void TelnetCaller::subnegotiation_done() {
+  const std::string send_request = {static_cast<char>(telnet::terminal_type),
+                                    static_cast<char>(telnet::send)};
+  if (subnegotiation_ != send_request || terminal_name_.empty()) return;
+  std::string answer = {static_cast<char>(telnet::iac), static_cast<char>(telnet::sb),
+                        static_cast<char>(telnet::terminal_type), static_cast<char>(telnet::is)};
+  answer += terminal_name_;
+  answer += {static_cast<char>(telnet::iac), static_cast<char>(telnet::se)};
+  send(answer);
 }
 
 }  // namespace testing_support

@@ -4,7 +4,9 @@
 //
 //   going in   IAC WILL/DO x  answered once: DO ECHO, DO SUPPRESS-GO-AHEAD, DO BINARY and
 //                             WILL BINARY (RFC 856, so that a CR needs no NUL after it);
-//                             DONT/WONT to anything else
+//                             WILL TERMINAL-TYPE and WILL NAWS when it has a terminal
+//                             name or a window to tell; DONT/WONT to anything else
+//              IAC SB TERMINAL-TYPE SEND IAC SE  answered with the name (RFC 1091)
 //              IAC SB ... IAC SE, IAC NOP and the other commands  dropped
 //              IAC IAC        one data FFh
 //   going out  the caller sends plain ASCII keys: nothing needs escaping
@@ -38,6 +40,9 @@ class TelnetCaller {
   bool connect(std::uint16_t port, int receive_buffer = 0);
   // Sets the kernel's receive buffer (larger, for a reader that takes all it gets).
   void set_receive_buffer(int bytes);
+  // What the caller tells the server when asked: its terminal's name (none: TERMINAL-TYPE
+  // refused) and its window (0 by 0: NAWS refused). Set before the first read.
+  void tell_terminal(std::string name, std::uint16_t columns = 0, std::uint16_t rows = 0);
   // Sends the keys as they are; false when the connection is gone.
   bool send(std::string_view keys);
   // Sends what the socket takes of `bytes` now, waiting at most `wait` for room; how much
@@ -63,12 +68,18 @@ class TelnetCaller {
   enum class Parse : std::uint8_t { data, command, option, subnegotiation, subnegotiation_iac };
   void decode(std::span<const std::uint8_t> bytes);
   void answer(std::uint8_t verb, std::uint8_t option);
+  // A subnegotiation from the server has ended.
+  void subnegotiation_done();
 
   int socket_ = -1;
   Parse parse_ = Parse::data;
   std::uint8_t verb_ = 0;
   std::array<bool, 256> answered_will_{};
   std::array<bool, 256> answered_do_{};
+  std::string terminal_name_;
+  std::uint16_t columns_ = 0;
+  std::uint16_t rows_ = 0;
+  std::string subnegotiation_;
   std::string transcript_;
   std::uint64_t wire_bytes_ = 0;
   std::array<std::uint8_t, chunk> buffer_{};

@@ -195,10 +195,11 @@ TEST_F(RealListen, TelnetOffersThenUtf8BothWays) {
 }
 
 // Debian's telnet client: its negotiation and its Enter leak nothing into the data, and a
-// data FFh reaches its screen as one FFh. Closing it is a lost carrier.
+// data FFh reaches its screen as one FFh (code page 437 asked for, whatever the terminal
+// type it gives). Closing it is a lost carrier.
 TEST_F(RealListen, TelnetWithARealClient) {
   if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/telnet";
-  open(",telnet");
+  open(",telnet,cp437");
   int to_client[2];
   int from_client[2];
   ASSERT_EQ(pipe(to_client), 0);

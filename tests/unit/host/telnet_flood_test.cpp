@@ -111,8 +111,9 @@ TEST(TelnetFlood, TcpCallerWhoNeverReadsFillsNothing) {
   EXPECT_EQ(keys, "hello\r");
   const Decoded got = decode_stream(stream);
   EXPECT_EQ(got.data, "");
-  // The offers, then the first DONT refuses one and the DOs turn ECHO on a few times.
-  EXPECT_LE(stream.size(), std::size_t{12 + 3 * 2 * (host::TelnetCodec::max_turns_on + 1)});
+  // The offers (with DO TERMINAL-TYPE and DO NAWS, which this caller leaves unanswered),
+  // then the first DONT refuses one and the DOs turn ECHO on a few times.
+  EXPECT_LE(stream.size(), std::size_t{18 + 3 * 2 * (host::TelnetCodec::max_turns_on + 1)});
   EXPECT_EQ(got.commands.count({t::will, t::echo}),
             1u + static_cast<std::size_t>(host::TelnetCodec::max_turns_on));
   close(caller);

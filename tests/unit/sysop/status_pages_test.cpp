@@ -237,8 +237,12 @@ TEST_P(PortStatus, ShowsTheUartAndTheLines) {
   call.line.set_modem_lines(c.lines);
   status_next_page();
   status_next_page();
-  EXPECT_EQ(full_row(call.screen(), 24),
-            Row().at(1, "1  DTE Baud: 38400").at(20, " ErrCorr: Yes").at(50, c.row_24_lines).str());
+  EXPECT_EQ(full_row(call.screen(), 24), Row()
+                                             .at(1, "1  DTE Baud: 38400")
+                                             .at(20, " ErrCorr: Yes")
+                                             .at(33, " CP437")
+                                             .at(50, c.row_24_lines)
+                                             .str());
   EXPECT_EQ(full_row(call.screen(), 25),
             Row().at(3, " Carrier : 38400").at(20, c.uart).at(50, c.row_25_lines).str());
   EXPECT_EQ(testing_support::screen_attributes(call.screen(), 24, 25),
@@ -265,6 +269,54 @@ INSTANTIATE_TEST_SUITE_P(Uarts, PortStatus,
                                                     " CTS: 1 DCD: 0",
                                                     " DSR: 0 DTR: 1"}),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// What the line behind the port knows of the caller's terminal, from column 33 of row 24:
+// its code page and the window size it reported, each side shown up to 999.
+struct TerminalCase {
+  const char* name;
+  pc::LineTerminal terminal;
+  const char* shown;
+  friend void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PortTerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(PortTerminal, ShowsTheCodePageAndTheWindow) {
+  const TerminalCase& c = GetParam();
+  StatusCall call;
+  call.line.set_terminal(c.terminal);
+  ASSERT_NO_FATAL_FAILURE(call.start(From::real_dropfiles, "mystic-demoscene-2026/DOOR.SYS"));
+  status_next_page();
+  status_next_page();
+  EXPECT_EQ(full_row(call.screen(), 24), Row()
+                                             .at(1, "1  DTE Baud: 38400")
+                                             .at(20, " ErrCorr: Yes")
+                                             .at(33, c.shown)
+                                             .at(50, " CTS: 1 DCD: 1")
+                                             .str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PortTerminal,
+    ::testing::Values(
+        TerminalCase{"Utf8WithWindow", {pc::CodePage::utf8, 80, 25}, " UTF-8 80x25"},
+        TerminalCase{"Cp437WithWindow", {pc::CodePage::cp437, 132, 50}, " CP437 132x50"},
+        TerminalCase{"Utf8NoWindow", {pc::CodePage::utf8, 0, 0}, " UTF-8"},
+        TerminalCase{"HalfAWindow", {pc::CodePage::utf8, 80, 0}, " UTF-8"},
+        TerminalCase{"HugeWindow", {pc::CodePage::utf8, 65535, 1000}, " UTF-8 999x999"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// A FOSSIL port: the line the driver serves under the door's port number tells it.
+TEST(PortTerminal, FossilPortTellsItsLine) {
+  serial_test::FossilCall call;
+  call.line.set_terminal({pc::CodePage::utf8, 100, 40});
+  ASSERT_NO_FATAL_FAILURE(call.open());
+  copy_text(door_info.connect_speed, "38400");
+  door_info.display_on = 1;
+  status_rows.status_page = status_page_number::key_help;
+  status_next_page();
+  EXPECT_EQ(testing_support::row_text(call.h.screen(), 24).substr(32, 13), " UTF-8 100x40");
+}
 
 // The caller's XOFF holds the output and a full queue refuses a byte: both warnings blink.
 TEST(PortStatus, FlowAndFullQueueBlink) {
