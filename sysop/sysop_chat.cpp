@@ -12,8 +12,10 @@
 
 namespace {
 
-// One typed key on both screens and to the caller; Enter becomes CR LF.
+// One typed key on both screens and to the caller; Enter becomes CR LF, and DEL (the
+// Backspace key of most terminals) moves back as BS does.
 void echo(std::uint16_t key) {
+  if (key == control::del) key = control::backspace;
   door_putc(key);
   if (key == control::carriage_return) door_putc(control::line_feed);
 }

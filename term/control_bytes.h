@@ -13,4 +13,8 @@ inline constexpr std::uint8_t carriage_return = 0x0D;
 inline constexpr std::uint8_t shift_out = 0x0E;
 inline constexpr std::uint8_t escape = 0x1B;
 inline constexpr std::uint8_t space = 0x20;  // the first printable byte
+inline constexpr std::uint8_t del = 0x7F;
+
+// A Backspace key: BS, or DEL, which most terminals (xterm, tmux, PuTTY) send for it.
+inline constexpr bool is_backspace(std::uint8_t c) { return c == backspace || c == del; }
 }  // namespace control

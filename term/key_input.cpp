@@ -1,5 +1,5 @@
-// The non-blocking key poll: the local keyboard, sysop keys acted on first, then one byte
-// from the caller's receive queue.
+// The non-blocking key poll: the local keyboard, sysop keys acted on first, then the
+// caller's line (caller_keys.cpp).
 //   INT 21h 0Bh key waiting?  -> AL 00h when none; DOS's Ctrl-C check runs first, so a
 //                                Ctrl-C or Ctrl-Break goes to INT 23h and is never read
 //   INT 16h 00h read key      -> AH scan code, AL character code (0 for an extended key)
@@ -9,10 +9,8 @@
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "platform/pc.h"
-#include "serial/comm.h"
 #include "sysop/status.h"
 #include "sysop/sysop_keys.h"
-#include "term/control_bytes.h"
 #include "term/terminal.h"
 
 namespace {
@@ -91,23 +89,4 @@ bool poll_local_key() {
   }
   restart_inactivity();
   return reported;
-}
-
-// One byte from the caller, or 0. A NUL starts an extended key: its companion byte (the
-// scan code) becomes extended_key and is reported as Enter; a 0Eh between them is dropped.
-std::uint16_t poll_remote_key() {
-  if (door_comm_waiting() == 0) return 0;
-  term.key_source = key_source_caller;
-  const std::uint8_t byte = door_comm_getc();
-  if (term.remote_nul_pending == 1) {
-    if (byte == control::shift_out) return 0;
-    term.extended_key = extended_code(byte);
-    term.remote_nul_pending = 0;
-    return control::carriage_return;
-  }
-  if (byte == control::nul) {
-    term.remote_nul_pending = 1;
-    return 0;
-  }
-  return byte;
 }

@@ -1,5 +1,6 @@
 // The line editor: spins on door_inkey, echoes what it stores, and ends on Enter, on an
-// extended local key, or when the call must end.
+// extended local key, or when the call must end. BS and DEL (the Backspace key of most
+// terminals) erase the last character, from either keyboard.
 #include <cstring>
 
 #include "door/door_info.h"
@@ -23,7 +24,7 @@ void door_input(char* buffer, int max_length) {
     if (key == control::carriage_return) return;
     const auto c = static_cast<std::uint8_t>(key & 0xFF);
     if (c == control::nul) continue;
-    if (c == control::backspace) {
+    if (control::is_backspace(c)) {
       if (count > 0) {
         door_backspace(1);
         --count;

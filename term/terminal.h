@@ -14,6 +14,14 @@ struct TerminalState {
   std::uint16_t extended_key = 0;    // scan x 256 of the last extended key not taken by the sysop
   std::uint16_t local_extended = 0;  // the last local key was an extended key
   std::uint16_t remote_nul_pending = 0;  // a NUL came from the caller, its companion awaited
+  // An escape sequence from the caller under way (see caller_keys.cpp): what has come of
+  // it, its length so far, and the BIOS tick at which its last byte was read.
+  std::uint8_t escape_state = 0;
+  std::uint8_t escape_length = 0;
+  std::uint32_t escape_tick = 0;
+  // A byte read after a lone ESC, taken as the caller's next key at the next poll.
+  std::uint8_t held_caller_byte = 0;
+  std::uint8_t caller_byte_held = 0;
   // The line read by door_get_command; starts out as the GENERIC.SYS name prompt.
   char command_line[128] = "Please enter first and last name (MAX 25) -> ";
   char command_word[128] = "";          // the word last returned by door_next_param
@@ -51,6 +59,14 @@ void door_get_command();
 void door_get_command_erase(int extra);
 int door_next_param();
 // The two halves of door_inkey's key reading: the local keyboard (sysop keys acted on
-// inside), and the caller's line (no time check; the sysop chat calls it directly).
+// inside), and the caller's line (no time check; the sysop chat calls it directly). The
+// caller's escape sequences (arrows, function keys) are dropped whole; a lone ESC is
+// reported once `escape_wait_ticks` have passed with nothing after it.
 bool poll_local_key();
 std::uint16_t poll_remote_key();
+// BIOS ticks (55 ms each) after its last byte at which an ESC with nothing after it is
+// the Esc key, and an unfinished sequence is dropped: 55 to 110 ms.
+inline constexpr std::uint32_t escape_wait_ticks = 2;
+// Longest escape sequence from the caller, ESC included; a longer one is dropped there and
+// what follows is taken as keys.
+inline constexpr std::uint8_t escape_longest = 32;

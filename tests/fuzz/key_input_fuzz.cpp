@@ -7,12 +7,12 @@
 // byte gives its length, bits 0-4).
 //
 // What must hold, whatever the bytes: the line editor's buffer holds at most its length
-// in printable bytes and ends in zeros; the command line is in capitals and its words are
-// used up within its length; the receive queue never holds more than its size; and once
-// the caller has sent everything and a bounded number of door polls has passed, the call
-// ends (exit requested, as a lost carrier does) and the door leaves its input. A broken
-// promise aborts, which libFuzzer reports with the input; the sanitizers catch any read
-// past a buffer.
+// in printable bytes (never DEL, which erases) and ends in zeros; the command line is in
+// capitals and its words are used up within its length; the receive queue never holds
+// more than its size; and once the caller has sent everything and a bounded number of
+// door polls has passed, the call ends (exit requested, as a lost carrier does) and the
+// door leaves its input. A broken promise aborts, which libFuzzer reports with the input;
+// the sanitizers catch any read past a buffer.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -90,6 +90,7 @@ void check_line(const char* buffer, int max_length) {
   require(length <= static_cast<std::size_t>(max_length), "the line is longer than allowed");
   for (std::size_t i = 0; i < length; ++i) {
     require(static_cast<std::uint8_t>(buffer[i]) >= 0x20, "a control byte in the line");
+    require(static_cast<std::uint8_t>(buffer[i]) != 0x7F, "a DEL in the line (it erases)");
   }
   for (int i = static_cast<int>(length); i <= max_length; ++i) {
     require(buffer[i] == '\0', "the line does not end in zeros");

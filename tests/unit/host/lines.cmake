@@ -4,6 +4,7 @@
 ompair_test(lines_tests
   ${CMAKE_CURRENT_LIST_DIR}/line_address_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/telnet_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cr_fold_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/telnet_flood_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_type_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cp437_utf8_test.cpp

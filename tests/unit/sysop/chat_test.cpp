@@ -1,6 +1,6 @@
 // F10, the sysop's chat with a caller on the line: both sides' keys on both screens, Enter
 // as a new line, the caller's ESC only echoed, the sysop's ESC ending it; a chat inside the
-// chat; the end of the call ending it.
+// chat; the end of the call ending it; the caller's DEL moving back as BS.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +69,17 @@ TEST_F(Chat, BothSidesOnBothScreensUntilTheSysopsEsc) {
   EXPECT_EQ(rows(3), (std::vector<std::string>{"", "Sysop chat ended.", ""}));
   EXPECT_EQ(door_comm_drain(), 0);
   EXPECT_EQ(call.line.sent(), clear + chat_note + "hi\r\n\x1b" + "yo\r\n" + clear + chat_ended);
+}
+
+// The Backspace key of most terminals sends DEL: it moves back on both screens as BS does,
+// never shown as a character.
+TEST_F(Chat, TheCallersDelMovesBackAsBackspaceDoes) {
+  call.line.deliver("abc\x7f\x08");
+  When sysop_ends(
+      call.h.machine, [&] { return caller_got("abc\b\b"); }, [&] { call.h.keyboard.type("\x1b"); });
+  EXPECT_EQ(door_inkey(), 0);
+  ASSERT_TRUE(sysop_ends.done());
+  EXPECT_EQ(call.line.sent().find('\x7f'), std::string::npos);
 }
 
 TEST_F(Chat, F10InsideTheChatOpensAnotherAndEachEscEndsTheInnermost) {

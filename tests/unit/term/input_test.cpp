@@ -1,5 +1,5 @@
 // Key input at the local keyboard: the key poll, the line editor, the command line and
-// its word splitter. (Keys from the caller arrive with the serial link.)
+// its word splitter. (Keys from the caller: caller_keys_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -111,8 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "A\tB\x1b\n\x01"
                                "C",
                                5, "ABC", "ABC ", 4, 0},
-                      EditCase{"delete_and_high_bytes", "\x7f\xe1", 5, "\x7f\xe1", "\x7f\xe1 ", 3,
-                               0},
+                      // DEL erases as BS does (the PC's Ctrl-Backspace); high bytes enter.
+                      EditCase{"delete_erases_and_high_bytes", "AB\x7f\xe1\x7f\x7f\xe1", 5, "\xe1",
+                               "\xe1 ", 2, 0},
                       EditCase{"no_room", "A", 0, "", " ", 1, 1}),
     CaseName{});
 
