@@ -178,11 +178,15 @@ void TelnetCodec::terminal_named(std::string_view name, std::vector<std::uint8_t
   if (first) {
     name_ = name;
   } else if (same_name(name, last_name_) || same_name(name, name_)) {
-    query_ = Query::settled;  // the list has come round: no name in it is known
+    // The list has come round and no name in it is known: a terminal that names itself
+    // and is no BBS terminal is taken for a UTF-8 one, as today's terminals are.
+    code_page_ = pc::CodePage::utf8;
+    query_ = Query::settled;
     return;
   }
   last_name_ = name;
   if (asks_ >= max_terminal_asks) {
+    code_page_ = pc::CodePage::utf8;
     query_ = Query::settled;
   } else {
     ask_terminal_type(replies);

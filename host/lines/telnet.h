@@ -33,11 +33,12 @@
 // side. Once TERMINAL-TYPE is in effect the server sends SB TERMINAL-TYPE SEND; a name the
 // table of terminal_names.h knows settles the question; another name is asked past (a
 // client may cycle through several) until a name comes again (the last of the list, or
-// the first once more) or `max_terminal_asks` requests have gone; a WONT settles it with
-// no name. A subnegotiation's bytes are kept only up to its first `max_terminal_name`
-// bytes (a longer name is cut), so input still grows no buffer. SB NAWS with its four
-// bytes (an FFh among them doubled) gives the window's columns and rows, each time the
-// client sends it. Without `ask_terminal` both options are refused like any other.
+// the first once more) or `max_terminal_asks` requests have gone, and then a terminal that
+// named itself but is not known is taken for UTF-8; a WONT settles it with no name. A
+// subnegotiation's bytes are kept only up to its first `max_terminal_name` bytes (a longer name is
+// cut), so input still grows no buffer. SB NAWS with its four bytes (an FFh among them doubled)
+// gives the window's columns and rows, each time the client sends it. Without `ask_terminal` both
+// options are refused like any other.
 #pragma once
 
 #include <array>

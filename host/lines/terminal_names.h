@@ -4,7 +4,8 @@
 //                   ansi, ansi-bbs, pcansi (and pcansi-*), scoansi
 //   UTF-8           xterm*, screen*, tmux*, vt*, rxvt*, putty*, linux
 // Any other name is not known: the caller's code page stays open for the next name the
-// client gives, and code page 437 when none is known.
+// client gives, and UTF-8 when none of them is known (a client that names no terminal at
+// all gets code page 437).
 #pragma once
 
 #include <optional>

@@ -78,7 +78,7 @@ struct Exchange {
 struct NameCase {
   const char* name;
   std::vector<std::string> names;
-  std::optional<CodePage> code_page;  // as settled; none: no name known
+  std::optional<CodePage> code_page;  // as settled
   std::size_t requests;
   const char* settled_name;
   bool wraps = false;
@@ -138,19 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Linux", {"LINUX"}, utf8, 1, "LINUX"},
         NameCase{"PuTTY", {"PuTTY"}, utf8, 1, "PuTTY"},
         NameCase{"RxvtUnicode", {"rxvt-unicode"}, utf8, 1, "rxvt-unicode"},
-        // Not known: asked once more; the same name again ends the list.
-        NameCase{"Unknown", {"dumb"}, std::nullopt, 2, "dumb"},
+        // Not known: asked once more; the same name again ends the list, and a terminal that
+        // names itself but is no BBS terminal is taken for UTF-8.
+        NameCase{"Unknown", {"alacritty"}, utf8, 2, "alacritty"},
         // Names close to known ones are not taken for them.
-        NameCase{"AnsiLookalike", {"ansi-color"}, std::nullopt, 2, "ansi-color"},
-        NameCase{"LinuxLookalike", {"linux2"}, std::nullopt, 2, "linux2"},
+        NameCase{"AnsiLookalike", {"ansi-color"}, utf8, 2, "ansi-color"},
+        NameCase{"LinuxLookalike", {"linux2"}, utf8, 2, "linux2"},
         // Cycling: the first known name settles it.
         NameCase{"CyclesToAKnownName", {"network", "dec-vt", "vt220", "ansi"}, utf8, 3, "vt220"},
-        NameCase{"CyclesToTheLastAgain", {"foo", "bar", "baz"}, std::nullopt, 4, "foo"},
-        NameCase{"CyclesBackToTheFirst", {"foo", "bar", "baz"}, std::nullopt, 4, "foo", true},
+        NameCase{"CyclesToTheLastAgain", {"foo", "bar", "baz"}, utf8, 4, "foo"},
+        NameCase{"CyclesBackToTheFirst", {"foo", "bar", "baz"}, utf8, 4, "foo", true},
         // A client that never repeats itself is asked a bounded number of times.
         NameCase{"EndlessNames",
                  {},
-                 std::nullopt,
+                 utf8,
                  static_cast<std::size_t>(host::TelnetCodec::max_terminal_asks),
                  "term0",
                  false,
