@@ -12,9 +12,10 @@ enum class DropFileKind : std::uint8_t {
   dorinfo,      // DORINFOn.DEF
   door_sys,     // DOOR.SYS
   generic,      // GENERIC.SYS
+  door32,       // DOOR32.SYS
 };
 
-// Whether the drop file is one of the four text formats (not PCBOARD.SYS).
+// Whether the drop file is one of the five text formats (not PCBOARD.SYS).
 constexpr bool is_text_drop_file(DropFileKind kind) {
   return kind != DropFileKind::pcboard && kind != DropFileKind::pcboard_old;
 }

@@ -30,18 +30,24 @@ struct DropFileName {
   std::string_view text;
   DropFileKind kind;
 };
-constexpr std::array<DropFileName, 5> drop_file_names{{
+// DOOR32.SYS before DOOR.SYS: neither name holds the other, but a file name may hold both.
+// The host reads DOOR32.SYS by the same order (platform/door32_comm.h).
+constexpr std::array<DropFileName, 6> drop_file_names{{
     {"PCBOARD", DropFileKind::pcboard},
     {"CALLINFO.BBS", DropFileKind::callinfo},
     {"DORINFO", DropFileKind::dorinfo},
+    {"DOOR32.SYS", DropFileKind::door32},
     {"DOOR.SYS", DropFileKind::door_sys},
     {"GENERIC.SYS", DropFileKind::generic},
 }};
-static_assert(drop_file_names.size() == 5, "five drop-file names");
+static_assert(drop_file_names.size() == 6, "six drop-file names");
 
 // The work buffer for the text-file display: taken once, never given back, so that no call
 // of door start-up allocates it twice and nothing ever frees it under the display.
 std::unique_ptr<std::uint8_t[]> file_buffer;
+
+// Why the last start-up refused its drop file, beyond its result code (empty for none).
+std::string refusal;
 
 // The path in capitals (a-z only, as DOS upper-cases names).
 std::string upper_case(std::string_view path) {
@@ -89,6 +95,7 @@ void ask_caller_name() {
 
 // Sets up the call; every failure comes before the handlers are installed.
 int door_open(const char* path, const char* second, const char* third) {
+  set_door_open_refusal({});
   // No path names no drop file: fail before anything is touched.
   if (path == nullptr || path[0] == '\0') return open_result::unknown_name;
   local_set_attribute(light_grey_on_black);
@@ -136,6 +143,9 @@ void record_call_start() {
 // Forgets the readers' state; the file buffer stays, as it is taken once for the whole run.
 void door_open_reset() { pcboard_sys_reset(); }
 
+void set_door_open_refusal(std::string_view reason) { refusal = reason; }
+const char* door_open_refusal() { return refusal.c_str(); }
+
 // A few words on a door_open result code.
 const char* door_open_error_text(int code) {
   switch (code) {
@@ -146,8 +156,8 @@ const char* door_open_error_text(int code) {
     case open_result::cannot_read:
       return "the drop file cannot be read or holds no caller";
     case open_result::unknown_name:
-      return "no drop file (PCBOARD.SYS, CALLINFO.BBS, DORINFOn.DEF, DOOR.SYS or GENERIC.SYS) "
-             "named";
+      return "no drop file (PCBOARD.SYS, CALLINFO.BBS, DORINFOn.DEF, DOOR32.SYS, DOOR.SYS or "
+             "GENERIC.SYS) named";
     case open_result::bad_port_argument:
       return "the port argument is malformed (PORT:base:irq or PORT:F:port, IRQ 0 to 7)";
     case open_result::no_fossil:

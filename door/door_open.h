@@ -2,7 +2,8 @@
 //
 // door_open, in order: light grey on black for the local screen; the drop file's kind from
 // the file's own name, the part after the path's last / or \ (PCBOARD, CALLINFO.BBS,
-// DORINFO, DOOR.SYS, GENERIC.SYS, the first found in it decides; folders name nothing);
+// DORINFO, DOOR32.SYS, DOOR.SYS, GENERIC.SYS, the first found in it decides; folders name
+// nothing);
 // its reader; a local call when the connection speed holds an L, else the
 // port argument; the file buffer; the date and time of the call; the communications side
 // with its handlers; for GENERIC.SYS the caller's name; the status rows; the BBS event.
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Result codes of door start-up.
 namespace open_result {
@@ -40,3 +42,7 @@ int read_pcboard_sys(const char* path, int length);
 void door_open_reset();
 // Why door_open failed, in a few words, for the program's one line on standard error.
 const char* door_open_error_text(int code);
+// What the drop file's reader found wrong, when it says more than the result code (a
+// DOOR32.SYS that cannot say how the caller is connected); empty otherwise.
+const char* door_open_refusal();
+void set_door_open_refusal(std::string_view reason);

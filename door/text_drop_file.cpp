@@ -9,7 +9,9 @@
 #include "clock/call_clock.h"
 #include "door/door_open.h"
 #include "door/text.h"
+#include "platform/door32_comm.h"
 #include "platform/pc.h"
+#include "platform/serial_config.h"
 #include "term/terminal.h"
 
 namespace {
@@ -214,6 +216,7 @@ void read_first_characters(const LineStep& step, std::string_view line) {
       break;
     case LineRule::as_is:
     case LineRule::bit_1:
+    case LineRule::at_least_1:
       if (is_text_field(step.field)) {
         store_text(step.field, line, step.count);
       } else {
@@ -236,6 +239,32 @@ void read_port_line(const LineStep& step, LineCursor& cursor) {
     return;
   }
   if (step.kind == LineStepKind::port_then_speed && cursor.has_line()) {
+    store_text(DoorField::connect_speed, cursor.line(), speed_line_limit);
+    cursor.next();
+  }
+}
+
+// Whether a line stands behind COM1's UART: one the environment named, set up before the
+// door starts (a COM port on its default device names none until the door touches it).
+bool line_behind_com1() {
+  return pc::serial_terminal(pc::SerialAccess::uart, pc::com_ports[0].base).has_value();
+}
+
+// DOOR32.SYS lines 1 to 3, already checked: the comm type, the handle (the host's), the
+// line speed. A local call skips the speed; any other is on COM1 at that speed.
+void read_comm_lines(LineCursor& cursor) {
+  constexpr int com1 = 1;
+  const bool local = number_of(cursor.line(), whole_line) == 0 && !line_behind_com1();
+  cursor.next();
+  cursor.next();
+  if (local) {
+    store_value(DoorField::port_number, 0);
+    store_text(DoorField::connect_speed, local_speed, std::strlen(local_speed));
+    cursor.next();
+    return;
+  }
+  store_value(DoorField::port_number, com1);
+  if (cursor.has_line()) {
     store_text(DoorField::connect_speed, cursor.line(), speed_line_limit);
     cursor.next();
   }
@@ -277,7 +306,10 @@ std::size_t apply_line_steps(std::span<char> text, std::span<const LineStep> ste
         break;
       case LineStepKind::number: {
         const int value = number_of(cursor.line(), step.count);
-        store_value(step.field, step.rule == LineRule::bit_1 ? (value >> 1) & 1 : value);
+        const int stored = step.rule == LineRule::bit_1        ? (value >> 1) & 1
+                           : step.rule == LineRule::at_least_1 ? (value >= 1 ? 1 : 0)
+                                                               : value;
+        store_value(step.field, stored);
         cursor.next();
         break;
       }
@@ -301,6 +333,9 @@ std::size_t apply_line_steps(std::span<char> text, std::span<const LineStep> ste
       case LineStepKind::port_only:
         read_port_line(step, cursor);
         break;
+      case LineStepKind::comm_then_speed:
+        read_comm_lines(cursor);
+        break;
       case LineStepKind::stop_at_line_ends:
         if (line_ends == step.count) return line_ends;
         break;
@@ -320,6 +355,8 @@ std::span<const LineStep> line_steps_of(DropFileKind kind) {
       return dorinfo_steps();
     case DropFileKind::callinfo:
       return callinfo_steps();
+    case DropFileKind::door32:
+      return door32_sys_steps();
     case DropFileKind::pcboard:
     case DropFileKind::pcboard_old:
       break;
@@ -350,6 +387,15 @@ int read_text_drop_file(const char* path) {
   files.close(opened.value);
   // A file that is nothing but its end-of-file mark holds no data either.
   if (failed || length == 0 || buffer[0] == end_of_file) return open_result::cannot_read;
+  // DOOR32.SYS says how the caller is connected; a file that cannot say it holds no call.
+  if (door_info.drop_kind == DropFileKind::door32) {
+    const pc::Door32Reading reading =
+        pc::read_door32_connection(std::string_view(buffer.get(), length));
+    if (!reading.connection) {
+      set_door_open_refusal(reading.error);
+      return open_result::cannot_read;
+    }
+  }
 
   door_info.display_on = 1;  // DOOR.SYS alone carries its own setting
   apply_line_steps(std::span<char>(buffer.get(), length), line_steps_of(door_info.drop_kind));

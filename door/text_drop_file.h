@@ -1,6 +1,6 @@
-// The text drop files (DOOR.SYS, DORINFOn.DEF, CALLINFO.BBS, GENERIC.SYS): one value per line
-// at a fixed line number. A format is a table of line steps; one reader walks the file's
-// lines with one cursor, each step taking the line under it and moving on.
+// The text drop files (DOOR.SYS, DORINFOn.DEF, CALLINFO.BBS, GENERIC.SYS, DOOR32.SYS): one
+// value per line at a fixed line number. A format is a table of line steps; one reader walks
+// the file's lines with one cursor, each step taking the line under it and moving on.
 //
 // The file as read (its first 4095 bytes):
 //   CR LF or a lone LF   ends a line; the line-end count decides the DOOR.SYS form
@@ -20,6 +20,11 @@
 //                        and the speed line is skipped)
 //   port_local_on_zero   port line with no speed line: port 0 gives "Local"
 //   port_only            port line setting port_number alone
+//   comm_then_speed      DOOR32.SYS lines 1 to 3: the comm type, the handle (not kept: the
+//                        host has put the line behind COM1), the line speed as text 5.
+//                        Type 0 is a local call ("Local", port 0, lines 2 and 3 skipped)
+//                        unless a line stands behind COM1, where a host that writes 0 may
+//                        hand the caller over; 1, 2 and that case are remote on COM1
 //   stop_at_line_ends n  the format ends here when the file has exactly n line ends
 // A flag or first-characters line holding more than its characters still ends at its line
 // end, so no line is read from its middle. The steps stop where the text ends: the fields
@@ -56,6 +61,7 @@ enum class LineStepKind : std::uint8_t {
   port_then_speed,
   port_local_on_zero,
   port_only,
+  comm_then_speed,
   stop_at_line_ends,
 };
 
@@ -93,6 +99,7 @@ enum class LineRule : std::uint8_t {
   second_minus_g,  // lowest bit of (second character - 'G'): GR 1, NG and 7E 0
   first_minus_m,   // bit 1 of (first character - 'M'): COLOR 1, MONO 0
   bit_1,           // bit 1 of the number: 2 and 3 give 1, 0 and 1 give 0
+  at_least_1,      // 1 for a number of 1 or more, else 0 (DOOR32.SYS emulation: colour)
   speed_code,      // digit 0-5 picks the connection speed: 2400 300 1200 9600 19200 Local
   local_if_l,      // a first character L gives "Local"; anything else leaves the field
 };
@@ -137,6 +144,7 @@ constexpr bool well_formed(std::span<const LineStep> steps) {
       case LineStepKind::port_then_speed:
       case LineStepKind::port_local_on_zero:
       case LineStepKind::port_only:
+      case LineStepKind::comm_then_speed:
       case LineStepKind::stop_at_line_ends:
         break;
     }
@@ -151,6 +159,7 @@ std::span<const LineStep> generic_sys_steps();
 std::span<const LineStep> door_sys_steps();
 std::span<const LineStep> dorinfo_steps();
 std::span<const LineStep> callinfo_steps();
+std::span<const LineStep> door32_sys_steps();
 
 // Splits `text` into lines in place and walks them with `steps`, storing into door_info.
 // Returns the number of line ends the text held.

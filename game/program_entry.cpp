@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "clock/call_clock.h"
 #include "door/door_info.h"
@@ -56,7 +57,9 @@ int run_program(int argc, char** argv) {
   // The game's screens position the cursor throughout, whatever the caller's terminal.
   door_set_ansi(1);
   if (opened != open_result::ok) {
-    std::fprintf(stderr, "ompair: cannot start the door: %s\n", door_open_error_text(opened));
+    const std::string_view refusal = door_open_refusal();
+    std::fprintf(stderr, "ompair: cannot start the door: %s%s%s%s\n", door_open_error_text(opened),
+                 refusal.empty() ? "" : " (", door_open_refusal(), refusal.empty() ? "" : ")");
     return 1;
   }
   load_config();

@@ -22,8 +22,11 @@ Arguments:
   DROPFILE       the drop file the BBS wrote for the call, opened by the path
                  as given. Its format comes from the path, in any letter case:
                  the first of PCBOARD (PCBOARD.SYS), CALLINFO.BBS, DORINFO
-                 (DORINFOn.DEF), DOOR.SYS and GENERIC.SYS found in it. A drop
-                 file on COM0 is a local call, on COM1 to COM4 a remote one.
+                 (DORINFOn.DEF), DOOR32.SYS, DOOR.SYS and GENERIC.SYS found in
+                 it. A drop file on COM0 is a local call, on COM1 to COM4 a
+                 remote one. A DOOR32.SYS of comm type 2 (telnet) hands over
+                 the caller's socket: unless OMPAIR_COM1 names a line, COM1 is
+                 FD:<handle>,telnet; type 0 is local unless OMPAIR_COM1 is set.
   PORT:base:irq  the caller's UART at base (hexadecimal) on IRQ 0 to 7, in
                  place of the drop file's COM port, e.g. PORT:2F8:3
   PORT:F:n       the FOSSIL driver's port n-1: PORT:F:1 is port 0, the line

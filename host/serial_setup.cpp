@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/door32_line.h"
 #include "host/line_address.h"
 #include "host/lines/dead_line.h"
 #include "host/open_line.h"
@@ -108,12 +109,27 @@ SerialSetup::SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environme
     if (parsed.address && parsed.address->kind == LineKind::stdio) uses_stdio_ = true;
   };
 
+  // A DOOR32.SYS call's connection, an inherited descriptor, stands behind COM1 unless the
+  // environment names a line for it.
+  constexpr std::size_t door32_port = 0;
+  const Door32Line handed = door32_line(arguments);
+
   for (std::size_t n = 0; n < pc::com_ports.size(); ++n) {
     const pc::ComPort com = pc::com_ports[n];
     const std::string name = "COM" + std::to_string(n + 1);
     const std::string uart_variable = "OMPAIR_UART_" + base_name(com.base);
     const char* address = env(uart_variable.c_str());
     if (address == nullptr) address = env(("OMPAIR_" + name).c_str());
+    if (address == nullptr && n == door32_port) {
+      if (!handed.error.empty() && start_failure_.empty()) {
+        start_failure_ = name + ": " + handed.error;
+      }
+      if (!handed.address.empty()) {
+        address = handed.address.c_str();
+        // A descriptor of the standard three is the program's own input and output.
+        if (handed.handle <= 2) uses_stdio_ = true;
+      }
+    }
     if (address != nullptr) {
       note_stdio(address);
       open_uart(com.base, com.irq, address, name);

@@ -3,6 +3,10 @@
 // (OMPAIR_UART_TYPE), and which ports a FOSSIL driver serves (OMPAIR_FOSSIL0 …
 // OMPAIR_FOSSIL7).
 //
+// A DOOR32.SYS call on a socket (comm type 2, or 1 for a serial line) puts the inherited
+// descriptor its line 2 names behind COM1 when the environment names no line for COM1
+// (host/door32_line.h); a handle that is no open descriptor fails the start.
+//
 // A port named in the environment is opened at start, and a line that waits for its caller
 // (TCP-LISTEN, PTY) is waited for before the door starts, as a BBS hands a door a
 // connected call. A COM port the environment does not name stands on its default device
@@ -37,8 +41,10 @@ using Environment = std::function<const char*(const char*)>;
 
 class SerialSetup {
  public:
-  // Reads the settings through `env`, and the command line's port argument (for the IRQ
-  // of a PORT:base:irq whose base has an OMPAIR_UART_<base>). Messages go to `messages`.
+  // Reads the settings through `env`, and the command line (argv: the program, then the
+  // drop file's path, read for a DOOR32.SYS's connection, and the port argument, for the
+  // IRQ of a PORT:base:irq whose base has an OMPAIR_UART_<base>). Messages go to
+  // `messages`.
   SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environment& env,
               std::span<char* const> arguments, std::FILE* messages = stderr);
   ~SerialSetup();

@@ -95,7 +95,7 @@ std::string normal_row_24() {
 std::string normal_row_25() {
   std::string text(text_of(door_info.call_date));
   if (kind_is(DropFileKind::door_sys) || kind_is(DropFileKind::dorinfo) ||
-      kind_is(DropFileKind::callinfo)) {
+      kind_is(DropFileKind::callinfo) || kind_is(DropFileKind::door32)) {
     text += "  Sec=";
     text += text_of(door_info.security_level);
   }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/door_process.h"
 #include "tests/support/telnet_caller.h"
 #include "tests/support/tmux.h"
 
@@ -22,57 +23,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::Clock;
+using testing_support::DoorProcess;
 using testing_support::eventually;
 using testing_support::file_text;
 using testing_support::free_port;
 using testing_support::TelnetCaller;
 using testing_support::TempDir;
-
-// The door as a child process in `folder`, its standard error in the file "stderr" there;
-// killed at the end if it is still running.
-class DoorProcess {
- public:
-  DoorProcess(const std::string& folder, int port) {
-    const std::string line = "TCP-LISTEN:" + std::to_string(port) + ",telnet";
-    const std::string errors = folder + "/stderr";
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(127);
-      const int in = open("/dev/null", O_RDONLY);
-      const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || err < 0) _exit(127);
-      dup2(in, STDIN_FILENO);
-      dup2(err, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      setenv("OMPAIR_COM1", line.c_str(), 1);
-      setenv("OMPAIR_CONSOLE", "none", 1);
-      execl(OMPAIR_PROGRAM, OMPAIR_PROGRAM, "PCBOARD.SYS", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~DoorProcess() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  DoorProcess(const DoorProcess&) = delete;
-  DoorProcess& operator=(const DoorProcess&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  void signal(int number) const { kill(pid_, number); }
-  // True once the process has ended (its status is then kept).
-  bool ended() {
-    if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
-    return reaped_;
-  }
-  int status() const { return status_; }
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int status_ = 0;
-};
 
 TEST(Sigterm, EndsACallWhoseCallerHoldsOutput) {
   TempDir dir("ompair-sigterm");
@@ -88,7 +44,8 @@ TEST(Sigterm, EndsACallWhoseCallerHoldsOutput) {
   const int port = free_port();
   const std::string errors = dir.path() + "/stderr";
 
-  DoorProcess door(dir.path(), port);
+  const std::string line = "TCP-LISTEN:" + std::to_string(port) + ",telnet";
+  DoorProcess door(OMPAIR_PROGRAM, dir.path(), "PCBOARD.SYS", {{"OMPAIR_COM1", line}});
   ASSERT_TRUE(door.started());
   ASSERT_TRUE(eventually([&] {
     return file_text(errors).find("waits for a caller") != std::string::npos;

@@ -55,6 +55,7 @@ TEST(Usage, HelpNamesTheCommandLineTheEnvironmentTheLinesAndTheExitStatuses) {
       << help.out;
   for (const char* word : {"PCBOARD.SYS",
                            "DOOR.SYS",
+                           "DOOR32.SYS",
                            "DORINFOn.DEF",
                            "CALLINFO.BBS",
                            "GENERIC.SYS",

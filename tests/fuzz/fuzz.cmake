@@ -9,12 +9,13 @@
 # run of each (OMPAIR_FUZZ_SECONDS, label "fuzz") joins the tests; new inputs go to the
 # build folder, never into the corpus.
 set(fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
-set(fuzz_formats door_sys dorinfo callinfo generic_sys pcboard_sys)
+set(fuzz_formats door_sys dorinfo callinfo generic_sys pcboard_sys door32_sys)
 set(fuzz_file_door_sys "DOOR.SYS")
 set(fuzz_file_dorinfo "DORINFO1.DEF")
 set(fuzz_file_callinfo "CALLINFO.BBS")
 set(fuzz_file_generic_sys "GENERIC.SYS")
 set(fuzz_file_pcboard_sys "PCBOARD.SYS")
+set(fuzz_file_door32_sys "DOOR32.SYS")
 
 foreach(format IN LISTS fuzz_formats)
   add_executable(fuzz_replay_${format} ${fuzz_dir}/drop_file_fuzz.cpp ${fuzz_dir}/replay_main.cpp)

@@ -326,6 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"Dorinfo", "DORINFO1.DEF", DropFileKind::dorinfo},
                       SampleCase{"Callinfo", "CALLINFO.BBS", DropFileKind::callinfo},
                       SampleCase{"Generic", "GENERIC.SYS", DropFileKind::generic},
+                      SampleCase{"Door32Sys", "DOOR32.SYS", DropFileKind::door32},
                       SampleCase{"Pcboard", "PCBOARD.SYS", DropFileKind::pcboard},
                       SampleCase{"OlderPcboard", "older-pcboard/PCBOARD.SYS",
                                  DropFileKind::pcboard_old}),

@@ -130,12 +130,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "user_name='Door Tester' first_name='Door' city='Loopback, Localhost' "
                  "security_level='10' connect_speed='11520' port_number=1 minutes_left=120 "
                  "node='1 ' display_on=1"},
-        // DOOR32.SYS is no drop file this door knows: nothing is opened.
-        RealFile{"Envy2024Door32", "envy-2024/door32.sys", 3, DropFileKind::generic, 0, ""},
-        RealFile{"TalismanAdventDoor32", "talisman-mg-advent/door32.sys", 3, DropFileKind::generic,
-                 0, ""},
-        RealFile{"TalismanEc2Door32", "talisman-ec2game/door32.sys", 3, DropFileKind::generic, 0,
-                 ""}),
+        // Comm type 0: a local call (the handle 4 and the speed are not used); CRLF, and
+        // a line end after the last line too.
+        RealFile{"Envy2024Door32", "envy-2024/door32.sys", 0, DropFileKind::door32, 1,
+                 "user_name='Door Tester' first_name='Door' security_level='10' "
+                 "user_record=1 connect_speed='Local' graphics=1 ansi_mode=1 "
+                 "minutes_left=120 node='1' display_on=1"},
+        // Comm type 0 with handle 0 and an odd speed; LF, no line end after the node.
+        RealFile{"TalismanAdventDoor32", "talisman-mg-advent/door32.sys", 0, DropFileKind::door32,
+                 1,
+                 "user_name='Robbie Whiting' first_name='Robbie' security_level='100' "
+                 "user_record=1 connect_speed='Local' graphics=1 ansi_mode=1 "
+                 "minutes_left=90 node='1' display_on=1"},
+        // Comm type 2, socket handle 8: a remote call on COM1 at the file's speed (the
+        // host puts the socket behind COM1); node 0 as written.
+        RealFile{"TalismanEc2Door32", "talisman-ec2game/door32.sys", 0, DropFileKind::door32, 0,
+                 "user_name='Mason Green' first_name='Mason' security_level='100' "
+                 "user_record=1 connect_speed='38400' port_number=1 graphics=1 ansi_mode=1 "
+                 "minutes_left=90 node='0' display_on=1"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
