@@ -1,10 +1,11 @@
 // Helpers for the line tests: pumping a line until something holds (waiting in poll on
 // its descriptors, with a deadline, never for a fixed time), and moving text through a
-// line or a raw descriptor.
+// line or a raw descriptor; a socketpair whose one end a line takes.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
@@ -120,5 +121,36 @@ inline std::string bytes(std::initializer_list<int> list) {
   for (const int b : list) out += static_cast<char>(b);
   return out;
 }
+
+// A socketpair: the line's end (non-blocking, as every line makes its descriptors) and
+// the peer the test reads.
+class SocketPair {
+ public:
+  SocketPair() { socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds_); }
+  ~SocketPair() {
+    for (const int fd : fds_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  SocketPair(const SocketPair&) = delete;
+  SocketPair& operator=(const SocketPair&) = delete;
+  int line_end() const { return fds_[0]; }
+  int peer() const { return fds_[1]; }
+  // Hands the line's end to an owner that closes it.
+  int release_line_end() {
+    const int fd = fds_[0];
+    fds_[0] = -1;
+    return fd;
+  }
+  // What the peer can read now.
+  std::string received() const {
+    std::string got;
+    read_available(peer(), got);
+    return got;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
 
 }  // namespace line_tests

@@ -28,6 +28,7 @@ namespace {
 
 using line_tests::bytes;
 using line_tests::read_available;
+using line_tests::SocketPair;
 using line_tests::write_all;
 using pc::CodePage;
 namespace t = host::telnet;
@@ -254,33 +255,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- The line -----------------------------------------------------------------------------
-
-class SocketPair {
- public:
-  SocketPair() { socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds_); }
-  ~SocketPair() {
-    for (const int fd : fds_) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  SocketPair(const SocketPair&) = delete;
-  SocketPair& operator=(const SocketPair&) = delete;
-  int line_end() const { return fds_[0]; }
-  int peer() const { return fds_[1]; }
-  int release_line_end() {
-    const int fd = fds_[0];
-    fds_[0] = -1;
-    return fd;
-  }
-  std::string received() const {
-    std::string got;
-    read_available(peer(), got);
-    return got;
-  }
-
- private:
-  int fds_[2] = {-1, -1};
-};
 
 const std::string offers_asking =
     bytes({IAC, WILL, t::echo, IAC, WILL, t::suppress_go_ahead, IAC, WILL, t::binary, IAC, DO,

@@ -22,37 +22,6 @@ namespace {
 using namespace line_tests;
 using namespace std::chrono_literals;
 
-// A socketpair: the line's end (non-blocking, as every line makes its descriptors) and
-// the peer the test reads.
-class SocketPair {
- public:
-  SocketPair() { socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds_); }
-  ~SocketPair() {
-    for (const int fd : fds_) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  SocketPair(const SocketPair&) = delete;
-  SocketPair& operator=(const SocketPair&) = delete;
-  int line_end() const { return fds_[0]; }
-  int peer() const { return fds_[1]; }
-  // Hands the line's end to an owner that closes it.
-  int release_line_end() {
-    const int fd = fds_[0];
-    fds_[0] = -1;
-    return fd;
-  }
-  // What the peer can read now.
-  std::string received() const {
-    std::string got;
-    read_available(peer(), got);
-    return got;
-  }
-
- private:
-  int fds_[2] = {-1, -1};
-};
-
 std::size_t send(host::Wire& wire, const std::string& text) {
   return wire.send({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
