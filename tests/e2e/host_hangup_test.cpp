@@ -3,7 +3,10 @@
 // about 5 s later, then SIGKILL about 5 s after that; some space the signals 3 s apart,
 // some send SIGTERM alone, some send nothing more after the SIGHUP. The caller may also
 // hang up (the TCP caller closes its socket), or the BBS may close the door's standard
-// input and output (a caller on a STDIO line).
+// input and output (a caller on a STDIO line). A BBS that hands the caller over on a raw
+// pty, the door's controlling terminal, hangs up by closing the pty's master: the kernel
+// sends the door SIGHUP, and the door's reads and writes on the line fail with EIO; some
+// such hosts send their own signals after that.
 //
 // Whatever the host does, the door must end by itself before the host's SIGKILL, with
 // status 0, the player file whole, PCBOARD.SYS written back and the sysop's terminal
@@ -12,14 +15,17 @@
 // hang-up cut short still counts on the caller's next call.
 //
 // The door runs in the pane under a shell that keeps its exit status; the test sends the
-// host's signals to the door's process itself.
+// host's signals to the door's process itself. On a pty the test is the host and runs the
+// door itself, with no sysop's console (the door's terminal is the caller's).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -36,6 +42,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/pty_host.h"
 #include "tests/support/telnet_caller.h"
 #include "tests/support/tmux.h"
 
@@ -46,6 +53,7 @@ using testing_support::Clock;
 using testing_support::eventually;
 using testing_support::file_text;
 using testing_support::free_port;
+using testing_support::PtyHost;
 using testing_support::shell_quote;
 using testing_support::TelnetCaller;
 using testing_support::TempDir;
@@ -195,6 +203,21 @@ class StdioCaller : public Caller {
   std::size_t seen_ = 0;
 };
 
+// The BBS's end of a pty that the door has as its controlling terminal and its standard
+// input and output (PtyHost): the host hangs up by closing the master.
+class PtyCaller : public Caller {
+ public:
+  explicit PtyCaller(std::unique_ptr<PtyHost> host) : host_(std::move(host)) {}
+  bool send(std::string_view keys) override { return host_->send(keys); }
+  bool sees(const std::string& text) override { return host_->sees(text); }
+  void hang_up() override { host_->hang_up(); }
+  std::string transcript() const override { return host_->transcript(); }
+  PtyHost& host() { return *host_; }
+
+ private:
+  std::unique_ptr<PtyHost> host_;
+};
+
 // --- The table ---------------------------------------------------------------------------
 
 // What the caller types and then sees.
@@ -241,8 +264,8 @@ struct HostSignal {
   int number;
 };
 
-enum class LineKind : std::uint8_t { tcp, stdio };
-enum class Hangup : std::uint8_t { host, caller_socket, stdio_closed };
+enum class LineKind : std::uint8_t { tcp, stdio, pty };
+enum class Hangup : std::uint8_t { host, caller_socket, stdio_closed, master_closed };
 
 // What the host does: the line the caller is on, how the call is cut, and the signals
 // the host sends then (the last a SIGKILL, where the host sends one).
@@ -269,6 +292,29 @@ const std::vector<ActionCase> actions{
     {"CallerHangsUp", LineKind::tcp, Hangup::caller_socket, {}},
     {"StdioClosed", LineKind::stdio, Hangup::stdio_closed, {}},
 };
+
+// A host that hands the caller over on a pty closes its master: the kernel's SIGHUP alone,
+// the host's own SIGHUP, SIGTERM and SIGKILL 5 s apart after it, or its SIGTERM at once.
+const std::vector<ActionCase> pty_actions{
+    {"PtyClosed", LineKind::pty, Hangup::master_closed, {}},
+    {"PtyClosedSighupSigtermSigkill",
+     LineKind::pty,
+     Hangup::master_closed,
+     {{0ms, SIGHUP}, {5s, SIGTERM}, {5s, SIGKILL}}},
+    {"PtyClosedSigtermSigkill",
+     LineKind::pty,
+     Hangup::master_closed,
+     {{0ms, SIGTERM}, {5s, SIGKILL}}},
+};
+
+// The prompts a caller on a pty reaches: the sysop's keys need the sysop's console, and a
+// door on the caller's terminal has none.
+std::vector<PromptCase> caller_prompts() {
+  std::vector<PromptCase> reached;
+  std::copy_if(prompts.begin(), prompts.end(), std::back_inserter(reached),
+               [](const PromptCase& prompt) { return prompt.sysop_key == SysopKey::none; });
+  return reached;
+}
 
 bool sends_kill(const ActionCase& action) {
   return !action.signals.empty() && action.signals.back().number == SIGKILL;
@@ -317,6 +363,21 @@ class DoorCall : public ::testing::Test {
     std::string environment = "COMSPEC=" + shell_quote(file("shell.sh"));
     std::string redirections = " 2>err";
     int port = 0;
+    if (line == LineKind::pty) {
+      // The test is the host: it runs the door on the pty itself, as a door script would,
+      // and notes its process as the pane's shell does.
+      auto host =
+          std::make_unique<PtyHost>(OMPAIR_PROGRAM, dir.path(), drop_name,
+                                    std::vector<testing_support::DoorProcess::Variable>{
+                                        {"COMSPEC", file("shell.sh")}, {"OMPAIR_COM1", "STDIO"}},
+                                    "err");
+      ASSERT_TRUE(host->started());
+      std::ofstream(file("pid")) << host->pid() << "\n";
+      auto pty = std::make_unique<PtyCaller>(std::move(host));
+      door_on_pty = &pty->host();
+      caller = std::move(pty);
+      return;
+    }
     if (line == LineKind::tcp) {
       port = free_port();
       environment += " OMPAIR_COM1=TCP-LISTEN:" + std::to_string(port) + ",telnet";
@@ -364,7 +425,16 @@ class DoorCall : public ::testing::Test {
     }
   }
 
-  bool ended() { return has_line(file("status")); }
+  bool ended() {
+    if (door_on_pty != nullptr && door_on_pty->ended() && !has_line(file("status"))) {
+      // The status as the pane's shell notes it: 128 and the signal's number for a door a
+      // signal ended.
+      const int status = door_on_pty->status();
+      std::ofstream(file("status"))
+          << "EXIT=" << (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) << "\n";
+    }
+    return has_line(file("status"));
+  }
 
   // The door ended with status 0, and left what it must.
   void expect_clean_end() {
@@ -374,7 +444,7 @@ class DoorCall : public ::testing::Test {
         << file_text(file("err"));
     expect_player_file_whole();
     expect_drop_file_handed_back();
-    expect_terminal_given_back();
+    if (door_on_pty == nullptr) expect_terminal_given_back();
   }
 
   // The records there before are unchanged, every record is whole and readable.
@@ -431,6 +501,7 @@ class DoorCall : public ::testing::Test {
   TempDir dir{"ompair-host-hangup"};
   Tmux sysop{"ompair-hangup-" + std::to_string(getpid())};
   std::unique_ptr<Caller> caller;
+  PtyHost* door_on_pty = nullptr;  // the caller's, when the door runs on a pty
   std::string players_before;
   std::string drop_name;
   std::string drop_before;
@@ -446,6 +517,15 @@ TEST_F(HostHangupNormalCall, CallerQuitsAndTheDoorHandsTheCallBack) {
   ASSERT_TRUE(caller->send("q\r"));
   ASSERT_TRUE(caller->sees("Returning to system")) << caller->transcript();
   ASSERT_TRUE(eventually([&] { return ended(); }, 30s)) << sysop.capture();
+  expect_clean_end();
+}
+
+TEST_F(HostHangupNormalCall, PtyCallerQuitsAndTheDoorHandsTheCallBack) {
+  ASSERT_NO_FATAL_FAILURE(start(false, LineKind::pty));
+  ASSERT_NO_FATAL_FAILURE(reach(prompts[2]));
+  ASSERT_TRUE(caller->send("q\r"));
+  ASSERT_TRUE(caller->sees("Returning to system")) << caller->transcript();
+  ASSERT_TRUE(eventually([&] { return ended(); }, 30s)) << caller->transcript();
   expect_clean_end();
 }
 
@@ -478,13 +558,19 @@ TEST_P(HostHangup, DoorEndsCleanlyBeforeTheHostKillsIt) {
   expect_clean_end();
 }
 
+std::string case_name(const ::testing::TestParamInfo<std::tuple<PromptCase, ActionCase>>& test) {
+  return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, HostHangup,
                          ::testing::Combine(::testing::ValuesIn(prompts),
                                             ::testing::ValuesIn(actions)),
-                         [](const auto& test) {
-                           return std::string(std::get<0>(test.param).name) + "_" +
-                                  std::get<1>(test.param).name;
-                         });
+                         case_name);
+
+INSTANTIATE_TEST_SUITE_P(Pty, HostHangup,
+                         ::testing::Combine(::testing::ValuesIn(caller_prompts()),
+                                            ::testing::ValuesIn(pty_actions)),
+                         case_name);
 
 // Today as the door writes it, MM/DD/YY.
 std::string today() {
@@ -498,8 +584,9 @@ std::string today() {
 
 // A call that ends during a game still counts the game, and the caller cannot dodge the
 // daily limit by hanging up: JOHN DOE has played one game of three today and starts the
-// second; the host hangs up while it waits for a selection. The record then holds two
-// games, and the caller's next call starts the third.
+// second; the host hangs up while it waits for a selection (with its signals, or by closing
+// the pty the caller is on). The record then holds two games, and the caller's next call
+// starts the third.
 class GameCutShort : public DoorCall, public ::testing::WithParamInterface<ActionCase> {};
 
 TEST_P(GameCutShort, CountsOnTheNextCall) {
@@ -507,11 +594,15 @@ TEST_P(GameCutShort, CountsOnTheNextCall) {
   const std::string day = today();
   const std::string johns_before = player_record(40, "JOHN DOE", day, 1);
   players_before = earlier_player_file() + johns_before;
-  ASSERT_NO_FATAL_FAILURE(start(false, LineKind::tcp));
+  ASSERT_NO_FATAL_FAILURE(start(false, action.line));
   ASSERT_NO_FATAL_FAILURE(reach(prompts[3]));  // the selection prompt
-  ASSERT_TRUE(sysop.shows("(Game 2 of 3)")) << sysop.capture();
+  // (On a pty there is no sysop's screen to read the count from: the record shows it.)
+  if (action.line != LineKind::pty) {
+    ASSERT_TRUE(sysop.shows("(Game 2 of 3)")) << sysop.capture();
+  }
   const pid_t door = static_cast<pid_t>(std::atol(file_text(file("pid")).c_str()));
   ASSERT_GT(door, 0);
+  if (action.hangup != Hangup::host) caller->hang_up();
   for (const HostSignal& signal : action.signals) {
     if (eventually([&] { return ended(); }, signal.after)) break;
     ASSERT_EQ(kill(door, signal.number), 0);
@@ -528,9 +619,11 @@ TEST_P(GameCutShort, CountsOnTheNextCall) {
   for (const char* left : {"status", "err", "pid"}) std::filesystem::remove(file(left));
   std::ofstream(file(drop_name), std::ios::binary) << drop_before;
   Tmux next_call{"ompair-hangup-next-" + std::to_string(getpid())};
-  ASSERT_NO_FATAL_FAILURE(launch(next_call, LineKind::tcp));
+  ASSERT_NO_FATAL_FAILURE(launch(next_call, action.line));
   ASSERT_NO_FATAL_FAILURE(reach(prompts[3]));
-  EXPECT_TRUE(next_call.shows("(Game 3 of 3)")) << next_call.capture();
+  if (action.line != LineKind::pty) {
+    EXPECT_TRUE(next_call.shows("(Game 3 of 3)")) << next_call.capture();
+  }
   ASSERT_TRUE(caller->send("q\r"));
   ASSERT_TRUE(caller->sees("Enter Command?")) << caller->transcript();
   ASSERT_TRUE(caller->send("q\r"));
@@ -539,7 +632,8 @@ TEST_P(GameCutShort, CountsOnTheNextCall) {
   EXPECT_EQ(file_text(file("OmPair.USR")).substr(3 * record_size), johns);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GameCutShort, ::testing::Values(actions[0], actions[3]),
+INSTANTIATE_TEST_SUITE_P(Cases, GameCutShort,
+                         ::testing::Values(actions[0], actions[3], pty_actions[0], pty_actions[2]),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -24,6 +24,12 @@ DoorProcess::DoorProcess(const std::string& program, const std::string& folder,
   dup2(err, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
   setenv("OMPAIR_CONSOLE", "none", 1);
+  apply(environment);
+  execl(program.c_str(), program.c_str(), drop_file.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+void DoorProcess::apply(const std::vector<Variable>& environment) {
   for (const Variable& variable : environment) {
     if (variable.value) {
       setenv(variable.name.c_str(), variable.value->c_str(), 1);
@@ -31,8 +37,16 @@ DoorProcess::DoorProcess(const std::string& program, const std::string& folder,
       unsetenv(variable.name.c_str());
     }
   }
-  execl(program.c_str(), program.c_str(), drop_file.c_str(), static_cast<char*>(nullptr));
-  _exit(127);
+}
+
+std::optional<FoundText> first_of(const std::string& transcript,
+                                  const std::vector<std::string>& texts, std::size_t from) {
+  std::optional<FoundText> first;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::size_t at = transcript.find(texts[i], from);
+    if (at != std::string::npos && (!first || at < first->at)) first = FoundText{i, at};
+  }
+  return first;
 }
 
 DoorProcess::~DoorProcess() {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ class DoorProcess {
 
   DoorProcess(const std::string& program, const std::string& folder, const std::string& drop_file,
               const std::vector<Variable>& environment);
+  // In a child about to run the door: each variable set or taken out.
+  static void apply(const std::vector<Variable>& environment);
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
@@ -42,5 +45,14 @@ class DoorProcess {
   bool reaped_ = false;
   int status_ = 0;
 };
+
+// Which of `texts` comes first in `transcript` from `from` on, and where; nothing when none
+// does yet.
+struct FoundText {
+  std::size_t index;
+  std::size_t at;
+};
+std::optional<FoundText> first_of(const std::string& transcript,
+                                  const std::vector<std::string>& texts, std::size_t from);
 
 }  // namespace testing_support
