@@ -1,66 +1,45 @@
-// The real door program for the serial benchmark: a play folder of its own (the sample
-// data, a GENERIC.SYS whose port line is COM1:, and a help file of a chosen size) and the
-// program started in it with COM1 on a telnet TCP line that listens on a free port, and
-// the sysop's console off or on a terminal device the benchmark names.
+// The real door program for the benchmarks, in a play folder: the caller on a telnet TCP
+// line that listens on a free port, behind COM1's UART or behind FOSSIL port 0 (PORT:F:1),
+// the sysop's console off or on a terminal device the benchmark names, and the program
+// run as it is or under a tool (callgrind).
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "bench/child_process.h"
 
 namespace bench {
 
-// A temporary play folder, removed with everything in it at the end.
-class PlayFolder {
- public:
-  // Copies the files of `data_dir` and writes GENERIC.SYS; empty path() on failure.
-  explicit PlayFolder(const std::string& data_dir);
-  ~PlayFolder();
-  PlayFolder(const PlayFolder&) = delete;
-  PlayFolder& operator=(const PlayFolder&) = delete;
-  const std::string& path() const { return path_; }
-
-  // Writes OmPair.HLP of `bytes` bytes (numbered lines of text ending in CR LF) and
-  // returns what the caller should receive for it.
-  std::string write_help_file(std::size_t bytes) const;
-
- private:
-  std::string path_;
-};
-
-// The door's CPU time (all of it, and the part spent in the kernel, at clock-tick
-// resolution) and its voluntary context switches (its wake-ups from a wait).
-struct DoorCpu {
-  std::chrono::nanoseconds cpu{};
-  std::chrono::nanoseconds system{};
-  std::uint64_t wakeups = 0;
+struct DoorSetup {
+  std::string program;
+  std::string folder;             // a play folder (GENERIC.SYS with COM1:)
+  std::string console = "none";   // OMPAIR_CONSOLE: none, or a terminal device
+  bool fossil = false;            // the line behind FOSSIL port 0 and PORT:F:1, else COM1's UART
+  std::vector<std::string> tool;  // the command the door runs under, if any (its options too)
 };
 
 class DoorProcess {
  public:
-  DoorProcess() = default;
-  ~DoorProcess();
-  DoorProcess(const DoorProcess&) = delete;
-  DoorProcess& operator=(const DoorProcess&) = delete;
-
-  // Starts `program GENERIC.SYS` in `folder`, its console setting `console` (`none`, or a
-  // terminal device), and waits until it listens for its caller; false (with the reason
-  // on standard error) when it does not. The door is ended when this object goes, and
-  // also when the benchmark dies first.
-  bool start(const std::string& program, const std::string& folder, const std::string& console);
-  std::uint16_t port() const { return port_; }
+  // Starts `program GENERIC.SYS` as set up and waits until it listens for its caller;
+  // false (with the reason on standard error) when it does not. The door is ended when
+  // this object goes, and also when the benchmark dies first.
+  bool start(const DoorSetup& setup);
+  bool start(const std::string& program, const std::string& folder, const std::string& console) {
+    return start(DoorSetup{program, folder, console, false, {}});
+  }
+  std::uint16_t port() const { return process_.port(); }
+  pid_t pid() const { return process_.pid(); }
   // What the door has used so far.
-  DoorCpu cpu() const;
+  ProcessUsage cpu() const { return process_.usage(); }
+  std::uint64_t pss_kb() const { return process_.pss_kb(); }
   // Waits up to `timeout` for the door to end; its exit status, or -1 (it is then killed).
-  int finish(std::chrono::milliseconds timeout);
+  int finish(std::chrono::milliseconds timeout) { return process_.finish(timeout); }
 
  private:
-  pid_t pid_ = -1;
-  int stderr_ = -1;
-  std::uint16_t port_ = 0;
+  ChildProcess process_;
 };
 
 }  // namespace bench

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/door_process.h"
+#include "bench/play_folder.h"
 #include "bench/sysop_terminal.h"
 #include "tests/support/telnet_caller.h"
 
@@ -130,7 +131,8 @@ nanoseconds tick_floor(nanoseconds span) {
 }
 
 // The door's CPU over a stretch of wall time, as a percentage of one core.
-double cpu_share(const bench::DoorCpu& before, const bench::DoorCpu& after, nanoseconds wall) {
+double cpu_share(const bench::ProcessUsage& before, const bench::ProcessUsage& after,
+                 nanoseconds wall) {
   return 100.0 * seconds(after.cpu - before.cpu) / seconds(wall);
 }
 
