@@ -67,12 +67,13 @@ void find_player_record() {
   pc::FileHandle handle = 0;
   if (!user_file::open(handle)) user_file::stop_on_open_error();
   std::int16_t scanned = 0;
+  // Slots past the last one a 16-bit offset reaches are never read: the caller could
+  // not be written back there.
+  user_file::RecordScan scan(handle, static_cast<std::uint32_t>(player_disk::max_slots));
   for (int round = 0; round < append_rounds; ++round) {
-    // Slots past the last one a 16-bit offset reaches are never read: the caller could
-    // not be written back there.
     while (scanned < player_disk::max_slots) {
       PlayerRecord record;
-      const user_file::Read read = user_file::read_slot(handle, scanned + 1, record);
+      const user_file::Read read = scan.read(static_cast<std::uint32_t>(scanned), record);
       if (read == user_file::Read::failed) stop_with(handle);
       if (read == user_file::Read::end) break;
       ++scanned;

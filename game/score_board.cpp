@@ -52,9 +52,10 @@ std::vector<PlayerRecord> read_board_records() {
   const auto length = pc::files().length(handle);
   const std::uint32_t whole = length.ok() ? length.value / player_disk::record_size : 0;
   std::vector<PlayerRecord> best;
+  user_file::RecordScan scan(handle, whole);
   for (std::uint32_t index = 0; index < whole; ++index) {
     PlayerRecord record;
-    const user_file::Read read = user_file::read_index(handle, index, record);
+    const user_file::Read read = scan.read(index, record);
     if (read == user_file::Read::failed) {
       user_file::close(handle);
       user_file::stop_on_open_error();

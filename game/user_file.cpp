@@ -1,5 +1,7 @@
 #include "game/user_file.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "door/text.h"
@@ -15,6 +17,10 @@ using player_disk::record_size;
 
 // The record's length as DOS counts file positions.
 constexpr auto record_bytes = static_cast<std::uint32_t>(record_size);
+
+// Records per DOS read of a scan: 20,992 bytes, within the 65,535 one read can take;
+// a full file of 1,599 records is four reads.
+constexpr std::uint32_t piece_records = 512;
 
 // One timer tick between tries, for at most 10 seconds: far longer than any node keeps a
 // record locked (one write), short enough that a crashed node's lock does not hang a call.
@@ -90,12 +96,38 @@ bool open(pc::FileHandle& handle) {
 
 void close(pc::FileHandle handle) { pc::files().close(handle); }
 
-Read read_slot(pc::FileHandle handle, std::int16_t slot, PlayerRecord& record) {
-  return read_at(handle, slot_offset(slot), record);
+RecordScan::RecordScan(pc::FileHandle handle, std::uint32_t limit)
+    : handle_(handle), limit_(limit) {}
+
+Read RecordScan::read(std::uint32_t index, PlayerRecord& record) {
+  if (!holds(index) && !one_by_one(index)) {
+    const Read filled = fill(index);
+    if (filled != Read::record) return filled;
+  }
+  if (one_by_one(index)) return read_at(handle_, index * record_bytes, record);
+  const std::size_t at = std::size_t{index - first_} * record_size;
+  record = player_disk::decode(
+      std::span<const std::uint8_t, record_size>(piece_.data() + at, record_size));
+  return Read::record;
 }
 
-Read read_index(pc::FileHandle handle, std::uint32_t index, PlayerRecord& record) {
-  return read_at(handle, index * record_bytes, record);
+Read RecordScan::fill(std::uint32_t index) {
+  first_ = index;
+  count_ = 0;
+  // At or past the limit (no caller asks there) the record is read as itself.
+  const std::uint32_t wanted = index < limit_ ? std::min(piece_records, limit_ - index) : 1;
+  piece_.resize(std::size_t{wanted} * record_size);
+  const auto sought = pc::files().seek(handle_, index * record_bytes, pc::SeekOrigin::start);
+  if (!sought.ok()) return Read::failed;
+  const auto got = pc::files().read(handle_, piece_);
+  if (got.error == DosError::lock_violation) {
+    single_first_ = index;
+    single_count_ = wanted;
+    return Read::record;
+  }
+  if (!got.ok()) return Read::failed;
+  count_ = static_cast<std::uint32_t>(got.value / record_size);
+  return count_ == 0 ? Read::end : Read::record;
 }
 
 Append append(pc::FileHandle handle, std::int16_t scanned, const PlayerRecord& record,

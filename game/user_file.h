@@ -1,7 +1,8 @@
 // OmPair.USR through the DOS file API (INT 21h 3Dh open, 3Fh read, 40h write, 42h seek,
 // 5Ch lock/unlock), shared by every node: opened deny-none for one operation at a time,
-// each record read as it stands, each record written under a lock of its 41 bytes (a
-// save reads the record and writes it back under one such lock).
+// records read as they stand (a scan many records to one read), each record written
+// under a lock of its 41 bytes (a save reads the record and writes it back under one
+// such lock).
 //
 // A read or write that another node's lock keeps out (DOS error 21h, lock violation)
 // is tried again after a timer tick, for a few seconds: a record is locked only for
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "game/player_file.h"
 #include "platform/dos_files.h"
@@ -31,11 +33,42 @@ enum class Read : std::uint8_t {
   end,     // the file ends before the slot's last byte (a torn last record is no record)
   failed,  // a read error, or a lock held for longer than any write takes
 };
-// Reads the record of the 1-based `slot`.
-Read read_slot(pc::FileHandle handle, std::int16_t slot, PlayerRecord& record);
-// Reads the record at 0-based position `index` of the file, at a 32-bit offset: every
-// record there is, those past the last slot a 16-bit offset reaches too (the score board).
-Read read_index(pc::FileHandle handle, std::uint32_t index, PlayerRecord& record);
+
+// The file's records read in order, for the search at start-up and the score board:
+// many records to one DOS read (a piece), each answer as a read of that one record
+// would give it.
+//
+// A DOS read fails with a lock violation when another node holds a lock over any byte
+// of its range, and that test comes right before the bytes are read: the piece's read
+// makes, at one moment, the test each record's own read would make, so no record that
+// another node is writing under its lock is taken from it. When the piece meets such a
+// lock, its records are read one at a time instead, each waiting out its own lock as a
+// save does: the records before a locked one are had at once, and a lock that stays
+// held fails only the scan that reaches it. A piece that ends short ends the scan there
+// (a torn last record is no record); a read past what is held reads the file afresh,
+// so records another node appended meanwhile are found.
+class RecordScan {
+ public:
+  // A scan of the records at 0-based positions below `limit`, offsets in 32 bits.
+  RecordScan(pc::FileHandle handle, std::uint32_t limit);
+  // Reads the record at 0-based position `index` (below the limit).
+  Read read(std::uint32_t index, PlayerRecord& record);
+
+ private:
+  bool holds(std::uint32_t index) const { return index - first_ < count_; }
+  bool one_by_one(std::uint32_t index) const { return index - single_first_ < single_count_; }
+  // Reads the piece from `index`: record when the piece holds it, or when its records
+  // are to be read one at a time.
+  Read fill(std::uint32_t index);
+
+  pc::FileHandle handle_;
+  std::uint32_t limit_;
+  std::vector<std::uint8_t> piece_;  // whole records from position first_
+  std::uint32_t first_ = 0;
+  std::uint32_t count_ = 0;
+  std::uint32_t single_first_ = 0;  // a piece that met another node's lock
+  std::uint32_t single_count_ = 0;
+};
 
 enum class Append : std::uint8_t {
   appended,  // written; `slot` says where

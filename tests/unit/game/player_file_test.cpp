@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "tests/support/door_harness.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/game/game_call.h"
+#include "tests/unit/game/other_node.h"
 
 namespace {
 
@@ -387,6 +391,209 @@ INSTANTIATE_TEST_SUITE_P(Cases, SixteenBitOffsets,
                                            FullFile{"CallerInTheLastSlot", 1599, 1599, 1599},
                                            FullFile{"NoSlotLeftForANewCaller", 1599, 0, 0},
                                            FullFile{"RecordPastTheLastSlot", 1601, 1600, 0}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Reading the file in pieces while other nodes write it ----
+
+// The search by itself on a call already open (JOHN DOE), the door's reads of OmPair.USR
+// watched and another node on the file beside it.
+class SharedFile : public PlayerFileCall {
+ protected:
+  void open_call() { ASSERT_NO_FATAL_FAILURE(game_testing::open_local_call(h)); }
+  // The search; nothing when it ran through, else the status it stopped the program with.
+  std::optional<int> find() {
+    const auto status = run_until_done([] {
+      find_player_record();
+      return -1;
+    });
+    return status == -1 ? std::nullopt : status;
+  }
+  static std::uint32_t offset_of(int slot) {
+    return static_cast<std::uint32_t>(slot - 1) * static_cast<std::uint32_t>(record_size);
+  }
+};
+
+struct PieceEdge {
+  const char* name;
+  int records;        // whole records in the file, the header included
+  int caller_at;      // the slot of JOHN DOE's record in it, 0 for none
+  std::size_t torn;   // bytes of a torn record after them
+  std::int16_t slot;  // what the search takes
+  friend void PrintTo(const PieceEdge& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadInPieces : public SharedFile, public ::testing::WithParamInterface<PieceEdge> {};
+
+// Records on either side of where one read's piece ends and the next begins, and a file
+// that ends there, whole or torn: each found or added where a read of each record would.
+TEST_P(ReadInPieces, FindsTheSlotAReadPerRecordFinds) {
+  const PieceEdge& c = GetParam();
+  std::string file = file_of(c.records);
+  if (c.caller_at > 0) {
+    file.replace(static_cast<std::size_t>(c.caller_at - 1) * record_size, record_size,
+                 bytes_of(make_record("JOHN DOE", 500)));
+  }
+  file += torn_john.substr(0, c.torn);
+  h.write_file("OmPair.USR", file);
+  open_call();
+  game_testing::WatchedFiles watched(h);
+
+  ASSERT_EQ(find(), std::nullopt);
+
+  EXPECT_EQ(player_file.player_slot, c.slot);
+  EXPECT_EQ(player_file.record.score, c.caller_at > 0 ? 500 : 0);
+  EXPECT_EQ(usr().size(), static_cast<std::size_t>(std::max(c.records, int{c.slot})) * record_size);
+  EXPECT_EQ(usr().substr(0, file.size()), file) << "no record there is written over";
+  EXPECT_LE(watched.reads(), 16) << "a few reads for the whole file, not one per record";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadInPieces,
+                         ::testing::Values(PieceEdge{"SecondSlot", 1599, 2, 0, 2},
+                                           PieceEdge{"Slot512", 1599, 512, 0, 512},
+                                           PieceEdge{"Slot513", 1599, 513, 0, 513},
+                                           PieceEdge{"Slot1025", 1599, 1025, 0, 1025},
+                                           PieceEdge{"LastSlot", 1599, 1599, 0, 1599},
+                                           PieceEdge{"NewCallerAfter512", 512, 0, 0, 513},
+                                           PieceEdge{"TornRecordAfter512", 512, 0, 10, 514},
+                                           PieceEdge{"TornRecordAfter1023", 1023, 0, 40, 1025}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Another node writes a record under its lock while the search reads: half the record
+// is on disk when the search first reads the file, the rest 200 ms later, then the lock
+// goes. The search waits for the record and takes it whole, never the half.
+struct WriteMeanwhile {
+  const char* name;
+  int records;      // in the file, the header included
+  int written_at;   // the slot the other node writes
+  int caller_at;    // JOHN DOE's slot before it, 0 for none
+  std::size_t cut;  // bytes of the record on disk while the lock is held
+  friend void PrintTo(const WriteMeanwhile& c, std::ostream* os) { *os << c.name; }
+};
+
+class WrittenWhileRead : public SharedFile, public ::testing::WithParamInterface<WriteMeanwhile> {};
+
+TEST_P(WrittenWhileRead, TheSearchTakesTheWholeRecord) {
+  const WriteMeanwhile& c = GetParam();
+  std::string file = file_of(c.records);
+  if (c.caller_at > 0) {
+    file.replace(static_cast<std::size_t>(c.caller_at - 1) * record_size, record_size,
+                 bytes_of(make_record("JOHN DOE", 10, "12/01/26", 1)));
+  }
+  h.write_file("OmPair.USR", file);
+  open_call();
+  const std::string saved = bytes_of(make_record("JOHN DOE", 4444, "12/21/26", 2));
+  game_testing::OtherNode other;
+  ASSERT_TRUE(other.is_open());
+  game_testing::WatchedFiles watched(h);
+  const std::uint32_t at = offset_of(c.written_at);
+  pc::Nanoseconds started{};
+  bool released = false;
+  watched.before_read = [&](int read) {
+    if (read == 1) {
+      started = h.clock.now();
+      ASSERT_TRUE(other.lock(at, record_size));
+      ASSERT_TRUE(other.write(at, saved.substr(0, c.cut)));
+    }
+    if (!released && h.clock.now() - started >= std::chrono::milliseconds{200}) {
+      ASSERT_TRUE(other.write(at + static_cast<std::uint32_t>(c.cut), saved.substr(c.cut)));
+      ASSERT_TRUE(other.unlock(at, record_size));
+      released = true;
+    }
+  };
+
+  ASSERT_EQ(find(), std::nullopt);
+
+  EXPECT_TRUE(released);
+  EXPECT_EQ(player_file.player_slot, c.written_at);
+  EXPECT_EQ(bytes_of(player_file.record), saved);
+  EXPECT_GE(h.clock.now() - started, std::chrono::milliseconds{200}) << "the search waited";
+  EXPECT_EQ(usr().size(), static_cast<std::size_t>(std::max(c.records, c.written_at)) * record_size)
+      << "no record of the caller's added";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrittenWhileRead,
+    ::testing::Values(
+        // A save of the caller's record in the second piece: its score is on disk, its date
+        // and count are not.
+        WriteMeanwhile{"ASaveOfTheCallersRecord", 1599, 700, 700, 20},
+        // An append of the caller's record at the end: the name is whole before the rest.
+        WriteMeanwhile{"AnAppendOfTheCallersRecord", 600, 601, 0, 30}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A lock another node holds on a record after the caller's, in the same piece, for all
+// of the search: the caller's record is had at once, as a read of each record has it,
+// and the search neither waits for the lock nor gives up on it.
+TEST_F(SharedFile, ALockPastTheCallersRecordIsNotWaitedFor) {
+  std::string file = file_of(1599);
+  file.replace(99 * record_size, record_size, bytes_of(make_record("JOHN DOE", 500)));
+  h.write_file("OmPair.USR", file);
+  open_call();
+  game_testing::OtherNode other;
+  ASSERT_TRUE(other.lock(offset_of(300), record_size));
+  const pc::Nanoseconds started = h.clock.now();
+
+  ASSERT_EQ(find(), std::nullopt);
+
+  EXPECT_EQ(player_file.player_slot, 100);
+  EXPECT_EQ(player_file.record.score, 500);
+  EXPECT_LT(h.clock.now() - started, std::chrono::milliseconds{55}) << "no tick waited";
+}
+
+// Records another node appends while the search reads: between two of its pieces, or
+// after it has read to the end and is about to add the caller. The caller's record
+// among them is found, and no second one is added.
+struct Growth {
+  const char* name;
+  bool after_the_end;  // else before the door's second read of the file
+  int records_added;   // the caller's the last of them
+  friend void PrintTo(const Growth& c, std::ostream* os) { *os << c.name; }
+};
+
+class GrowsWhileRead : public SharedFile, public ::testing::WithParamInterface<Growth> {};
+
+TEST_P(GrowsWhileRead, FindsTheCallerAppendedMeanwhile) {
+  const Growth& c = GetParam();
+  constexpr int records = 600;
+  h.write_file("OmPair.USR", file_of(records));
+  open_call();
+  std::string added;
+  for (int slot = records + 1; slot < records + c.records_added; ++slot) {
+    added += bytes_of(make_record(("LATE " + std::to_string(slot)).c_str(), 3));
+  }
+  added += bytes_of(make_record("JOHN DOE", 321));
+  game_testing::OtherNode other;
+  game_testing::WatchedFiles watched(h);
+  bool appended = false;
+  const auto append = [&] {
+    if (appended) return;
+    appended = true;
+    const std::uint32_t end = offset_of(records + 1);
+    const auto range = static_cast<std::uint32_t>(added.size());
+    ASSERT_TRUE(other.lock(end, range));
+    ASSERT_TRUE(other.write(end, added));
+    ASSERT_TRUE(other.unlock(end, range));
+  };
+  if (c.after_the_end) {
+    watched.before_length = append;
+  } else {
+    watched.before_read = [&](int read) {
+      if (read == 2) append();
+    };
+  }
+
+  ASSERT_EQ(find(), std::nullopt);
+
+  ASSERT_TRUE(appended);
+  const int slot = records + c.records_added;
+  EXPECT_EQ(player_file.player_slot, slot);
+  EXPECT_EQ(player_file.record.score, 321);
+  EXPECT_EQ(usr(), file_of(records) + added);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GrowsWhileRead,
+                         ::testing::Values(Growth{"BetweenPieces", false, 600},
+                                           Growth{"AfterTheEnd", true, 1}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---- A player file that cannot be opened ----

@@ -4,6 +4,8 @@
 // bytes a terminal would act on reach the caller with stand-ins.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "door/text.h"
@@ -14,6 +16,7 @@
 #include "tests/support/door_harness.h"
 #include "tests/support/scripted_line.h"
 #include "tests/unit/game/game_call.h"
+#include "tests/unit/game/other_node.h"
 
 namespace {
 
@@ -124,6 +127,59 @@ TEST(ScoreBoard, ListsTheBestHundredOfAll) {
 
   ASSERT_TRUE(sysop.done());
   EXPECT_EQ(h.read_file("OmPair.SCR"), with_crlf(board));
+}
+
+// A record another node saves while the board is read, under its lock, half of it on disk
+// for 200 ms: the board waits for it and lists it as saved, never the half (the score's low
+// byte alone would read 88); a caller past the last slot a 16-bit offset reaches is listed
+// too.
+TEST(ScoreBoard, WaitsForARecordAnotherNodeIsSaving) {
+  game_reset();
+  testing_support::DoorHarness h;
+  h.keyboard.patience = std::chrono::seconds{30};
+  const auto header = player_disk::encode(player_disk::header_record());
+  std::string players(header.begin(), header.end());
+  for (int slot = 2; slot <= 1700; ++slot) players += record("FILLER", 0);
+  constexpr std::size_t saved_at = 999 * player_disk::record_size;  // slot 1000
+  players.replace(saved_at, player_disk::record_size, record("CALLER A", 50));
+  players.replace(1649 * player_disk::record_size, player_disk::record_size,
+                  record("CALLER B", 60));
+  h.write_file("OmPair.USR", players);
+  ASSERT_NO_FATAL_FAILURE(game_testing::open_local_call(h));
+  const std::string saved = record("CALLER A", 7000);
+  game_testing::OtherNode other;
+  game_testing::WatchedFiles watched(h);
+  const auto at = static_cast<std::uint32_t>(saved_at);
+  const auto length = static_cast<std::uint32_t>(player_disk::record_size);
+  pc::Nanoseconds started{};
+  bool released = false;
+  watched.before_read = [&](int read) {
+    if (read == 1) {
+      started = h.clock.now();
+      ASSERT_TRUE(other.lock(at, length));
+      ASSERT_TRUE(other.write(at, saved.substr(0, 1)));
+    }
+    if (!released && h.clock.now() - started >= std::chrono::milliseconds{200}) {
+      ASSERT_TRUE(other.write(at + 1, saved.substr(1)));
+      ASSERT_TRUE(other.unlock(at, length));
+      released = true;
+    }
+  };
+
+  EXPECT_EQ(game_testing::run_until_done([] {
+              show_score_board();
+              return -1;
+            }),
+            std::nullopt)
+      << "the board waits for Enter";
+
+  EXPECT_TRUE(released);
+  EXPECT_EQ(h.read_file("OmPair.SCR"),
+            with_crlf("\n\n                      Ombrel Pairquest Score Board \n\n"
+                      "                     Name                          Score\n"
+                      "                     ___________________________________\n\n"
+                      "                     CALLER A                      7000\n"
+                      "                     CALLER B                      60\n"));
 }
 
 // Names a drop file could have brought in (or a caller typed at the name prompt): a cursor
