@@ -43,6 +43,8 @@ FossilDriver::~FossilDriver() {
   if (machine_.get_vector(vec::serial) == own_) machine_.set_vector(vec::serial, previous_);
   machine_.remove_endpoint(*this);
   for (Port& port : ports_) {
+    port.staged->flush();
+    machine_.remove_endpoint(*port.staged);
     machine_.remove_endpoint(*port.line);
     machine_.name_serial_line(SerialAccess::fossil, port.number, nullptr);
   }
@@ -50,19 +52,32 @@ FossilDriver::~FossilDriver() {
 
 // Serves `port` over `line` from now on.
 void FossilDriver::attach(std::uint16_t port, Line& line) {
-  if (Port* existing = find(port)) {
-    existing->line = &line;
+  Port* served = find(port);
+  if (served != nullptr) {
+    served->staged->flush();
+    machine_.remove_endpoint(*served->staged);
   } else {
     ports_.push_back({});
-    ports_.back().number = port;
-    ports_.back().line = &line;
+    served = &ports_.back();
+    served->number = port;
   }
-  // The line is pumped before the driver, so the driver sees in the same pump what the
-  // line brought.
-  machine_.remove_endpoint(*this);
-  machine_.add_endpoint(line);
-  machine_.add_endpoint(*this);
+  served->line = &line;
+  served->staged = std::make_unique<LineOutput>(line);
+  served->input_seen = line.changes() - 1;
+  look_again(*served);
+  attach_endpoints(*served);
   machine_.name_serial_line(SerialAccess::fossil, port, &line);
+}
+
+// The collected output is pumped before its line, so that the line has it before it writes;
+// the line before the driver, so that the driver sees in the same pump what the line
+// brought.
+void FossilDriver::attach_endpoints(Port& port) {
+  machine_.remove_endpoint(*this);
+  machine_.remove_endpoint(*port.line);
+  machine_.add_endpoint(*port.staged);
+  machine_.add_endpoint(*port.line);
+  machine_.add_endpoint(*this);
 }
 
 // The port the driver serves under that number, if any.
@@ -80,32 +95,44 @@ bool FossilDriver::pump() {
   return moved;
 }
 
-// Output to the line as far as it takes it (unless held); input from the line as far as
-// the input buffer has room, taking out ^C and ^K while they are checked for.
-bool FossilDriver::move(Port& port) {
+// Output to the line as far as it takes it (unless held), after what was collected for it;
+// input from the line as far as the input buffer has room, taking out ^C and ^K while they
+// are checked for. The line is asked for input only when it has changed since the last
+// look or had more than the buffer took.
+bool FossilDriver::move_bytes(Port& port) {
   Line& line = *port.line;
   bool moved = false;
-  while (!port.output.empty() && !port.held && line.can_send()) {
-    std::array<std::uint8_t, 256> chunk{};
-    const std::size_t n = std::min(chunk.size(), port.output.size());
-    std::copy_n(port.output.begin(), n, chunk.begin());
-    const std::size_t taken = line.send({chunk.data(), n});
-    if (taken == 0) break;
-    port.output.erase(port.output.begin(),
-                      port.output.begin() + static_cast<std::ptrdiff_t>(taken));
-    moved = true;
+  if (!port.output.empty() && !port.held) {
+    port.staged->flush();
+    constexpr std::size_t chunk = 256;
+    while (!port.staged->waiting() && !port.output.empty() && line.can_send()) {
+      const auto waiting = port.output.waiting();
+      const std::size_t taken = line.send(waiting.first(std::min(chunk, waiting.size())));
+      look_again(port);
+      if (taken == 0) break;
+      port.output.drop(taken);
+      moved = true;
+    }
   }
-  while (port.input.size() < input_buffer_size && line.receivable() > 0) {
+  if (line.changes() == port.input_seen && !port.input_left) return moved;
+  port.input_seen = line.changes();
+  port.input_left = false;
+  while (line.receivable() > 0) {
+    if (port.input.size() >= input_buffer_size) {
+      port.input_left = true;
+      break;
+    }
     std::array<std::uint8_t, 256> chunk{};
     const std::size_t room = std::min(chunk.size(), input_buffer_size - port.input.size());
     const std::size_t got = line.receive({chunk.data(), room});
+    look_again(port);
     if (got == 0) break;
     for (std::size_t i = 0; i < got; ++i) {
       const std::uint8_t byte = chunk[i];
       if (port.check_ctrl_c_k && (byte == fossil::ctrl_c || byte == fossil::ctrl_k)) {
         port.ctrl_c_k_seen = true;
       } else {
-        port.input.push_back(byte);
+        port.input.push(byte);
       }
     }
     moved = true;
@@ -113,14 +140,26 @@ bool FossilDriver::move(Port& port) {
   return moved;
 }
 
-// The status word of functions 00h, 01h and 03h.
-std::uint16_t FossilDriver::status(const Port& port) const {
+const ModemLines& FossilDriver::modem_lines(Port& port) {
+  if (port.lines_seen != port.line->changes()) {
+    port.lines = port.line->modem_lines();
+    port.lines_msr = msr_lines(port.lines);
+    port.lines_seen = port.line->changes();
+  }
+  return port.lines;
+}
+
+// The status word of functions 00h, 01h and 03h. Collected bytes count as the line's, not
+// yet sent.
+std::uint16_t FossilDriver::status(Port& port) {
   std::uint8_t ah = 0;
   if (!port.input.empty()) ah |= fossil::input_waiting;
   if (port.output.size() < output_buffer_size) ah |= fossil::output_room;
-  if (port.output.empty() && port.line->send_drained()) ah |= fossil::output_empty;
-  const auto al =
-      static_cast<std::uint8_t>(msr_lines(port.line->modem_lines()) | fossil::always_set);
+  if (port.output.empty() && !port.staged->waiting() && port.line->send_drained()) {
+    ah |= fossil::output_empty;
+  }
+  modem_lines(port);
+  const auto al = static_cast<std::uint8_t>(port.lines_msr | fossil::always_set);
   return static_cast<std::uint16_t>((ah << 8) | al);
 }
 
@@ -165,7 +204,9 @@ void FossilDriver::service(Regs& regs) {
       port.check_ctrl_c_k = false;
       port.ctrl_c_k_seen = false;
       port.held = false;
+      port.staged->flush();
       port.line->set_dtr(true);
+      look_again(port);
       regs.ax = fossil::signature;
       regs.set_bh(fossil::revision);
       regs.set_bl(fossil_fn::highest);
@@ -174,7 +215,9 @@ void FossilDriver::service(Regs& regs) {
     case fossil_fn::deactivate:
       break;
     case fossil_fn::dtr:
+      port.staged->flush();
       port.line->set_dtr(regs.al() != 0);
+      look_again(port);
       break;
     case fossil_fn::drain:
       drain(port);
@@ -205,6 +248,7 @@ void FossilDriver::set_rate(Port& port, std::uint8_t code) {
   if ((code & stop_bits) != 0) line_control |= lcr::two_stop_bits;
   if ((code & parity_even) == parity_odd) line_control |= lcr::parity;
   if ((code & parity_even) == parity_even) line_control |= lcr::parity | lcr::even_parity;
+  port.staged->flush();
   port.line->set_format(divisor, line_control);
 }
 
@@ -212,6 +256,17 @@ void FossilDriver::set_rate(Port& port, std::uint8_t code) {
 // Ctrl-Break ends the wait (the byte is dropped): the program is being stopped, and a
 // caller who takes nothing must not keep it here; so does CTS held off for the limit.
 void FossilDriver::send(Port& port, std::uint8_t byte) {
+  // The common case first: the buffer empty and the line's budget taking the byte at once
+  // (nothing else can move then: the line is as the call found it).
+  if (port.output.empty() && !port.held && port.staged->take_at_once(byte)) {
+    cts_deadline_.reset();
+    machine_.note_progress();
+    return;
+  }
+  send_queued(port, byte);
+}
+
+void FossilDriver::send_queued(Port& port, std::uint8_t byte) {
   std::optional<Nanoseconds> cts_off_since;
   while (port.output.size() >= output_buffer_size && carrier(port) && !machine_.ctrl_break_flag() &&
          !cts_stalled(port, cts_off_since)) {
@@ -219,7 +274,13 @@ void FossilDriver::send(Port& port, std::uint8_t byte) {
     move(port);
   }
   cts_deadline_.reset();
-  if (port.output.size() < output_buffer_size) port.output.push_back(byte);
+  // With the buffer empty the byte goes to the line's budget at once (nothing else can move
+  // then: the line is as the call found it); else it queues.
+  if (port.output.empty() && !port.held && port.staged->take(byte)) {
+    machine_.note_progress();
+    return;
+  }
+  if (port.output.size() < output_buffer_size) port.output.push(byte);
   move(port);
   machine_.note_progress();
 }
@@ -232,8 +293,7 @@ std::uint16_t FossilDriver::receive(Port& port) {
     wait();
     move(port);
   }
-  const std::uint8_t byte = port.input.front();
-  port.input.pop_front();
+  const std::uint8_t byte = port.input.pop();
   move(port);
   machine_.note_progress();
   return byte;
@@ -254,17 +314,19 @@ std::uint16_t FossilDriver::peek(Port& port) {
 // held transmitter ends the wait, since nothing would move, and so do a Ctrl-Break and CTS
 // held off for the limit.
 void FossilDriver::drain(Port& port) {
+  port.staged->flush();
   std::optional<Nanoseconds> cts_off_since;
-  while ((!port.output.empty() || !port.line->send_drained()) && carrier(port) && !port.held &&
-         !machine_.ctrl_break_flag() && !cts_stalled(port, cts_off_since)) {
+  while ((!port.output.empty() || port.staged->waiting() || !port.line->send_drained()) &&
+         carrier(port) && !port.held && !machine_.ctrl_break_flag() &&
+         !cts_stalled(port, cts_off_since)) {
     wait();
     move(port);
   }
   cts_deadline_.reset();
 }
 
-bool FossilDriver::cts_stalled(const Port& port, std::optional<Nanoseconds>& since) {
-  if (port.line->modem_lines().cts) {
+bool FossilDriver::cts_stalled(Port& port, std::optional<Nanoseconds>& since) {
+  if (modem_lines(port).cts) {
     since.reset();
     cts_deadline_.reset();
     return false;

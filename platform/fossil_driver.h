@@ -35,17 +35,25 @@
 // Status word: AH bit 0 RDA input waiting, 1 OVRN input lost (never: bytes that do not fit
 // wait on the line), 5 THRE room in the output buffer, 6 TSRE output buffer empty and
 // sent; AL = MSR bits 7-4 (DCD, RI, DSR, CTS) with bit 3 always set.
+//
+// Output goes to the line as far as it takes it: a byte sent while the output buffer is
+// empty goes into the line's send budget (LineOutput) and reaches the line in spans, before
+// the line next moves anything; the status words read as if each byte had gone alone. The
+// driver looks at the line (its input, its modem lines) only when the line has changed
+// since it last looked (Line::changes) or the driver's own calls may have changed it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/byte_fifo.h"
 #include "platform/clock.h"
 #include "platform/host_endpoint.h"
 #include "platform/line.h"
+#include "platform/line_output.h"
 #include "platform/regs.h"
 
 namespace pc {
@@ -116,8 +124,17 @@ class FossilDriver final : public HostEndpoint {
   struct Port {
     std::uint16_t number = 0;
     Line* line = nullptr;
-    std::deque<std::uint8_t> input;
-    std::deque<std::uint8_t> output;
+    std::unique_ptr<LineOutput> staged;  // bytes on their way to the line, in spans
+    ByteFifo input;
+    ByteFifo output;
+    // What the driver last saw of the line: the line's count then, whether it had input
+    // the buffer had no room for, and its modem lines (valid while `lines_seen` is the
+    // line's count).
+    std::uint64_t input_seen = 0;
+    bool input_left = true;
+    std::uint64_t lines_seen = 0;
+    ModemLines lines;
+    std::uint8_t lines_msr = 0;  // the same as MSR's upper four bits
     bool check_ctrl_c_k = false;
     bool ctrl_c_k_seen = false;
     bool held = false;
@@ -125,11 +142,27 @@ class FossilDriver final : public HostEndpoint {
     std::uint16_t last_status = 0;
   };
   Port* find(std::uint16_t number);
-  bool move(Port& port);
-  std::uint16_t status(const Port& port) const;
-  bool carrier(const Port& port) const { return port.line->modem_lines().dcd; }
+  // Puts the port's collected output ahead of its line on the machine's pump, and the
+  // driver after both.
+  void attach_endpoints(Port& port);
+  // Moves what there is to move; the quick look first (nothing queued, the line as it was).
+  bool move(Port& port) {
+    if (port.output.empty() && port.line->changes() == port.input_seen && !port.input_left) {
+      return false;
+    }
+    return move_bytes(port);
+  }
+  bool move_bytes(Port& port);
+  std::uint16_t status(Port& port);
+  // The line's modem lines, looked at again only when it may have changed them.
+  const ModemLines& modem_lines(Port& port);
+  // The driver's own call may have changed what the line shows.
+  static void look_again(Port& port) { port.lines_seen = port.line->changes() - 1; }
+  bool carrier(Port& port) { return modem_lines(port).dcd; }
   void set_rate(Port& port, std::uint8_t code);
   void send(Port& port, std::uint8_t byte);
+  // The same the full way: the wait for room, the budget asked again, the buffer.
+  [[gnu::noinline]] void send_queued(Port& port, std::uint8_t byte);
   std::uint16_t receive(Port& port);
   std::uint16_t peek(Port& port);
   void drain(Port& port);
@@ -137,7 +170,7 @@ class FossilDriver final : public HostEndpoint {
   // wait first saw it off (cleared whenever it is on). While CTS is off the limit is the
   // driver's next event, so that a wait with nothing else coming (the timer's interrupt
   // held back in a handler) still wakes at it.
-  bool cts_stalled(const Port& port, std::optional<Nanoseconds>& since);
+  bool cts_stalled(Port& port, std::optional<Nanoseconds>& since);
   std::uint16_t driver_info(const Port& port, Regs& regs) const;
   // Waits for the next event with interrupts enabled, as a driver waits after STI.
   void wait();

@@ -39,6 +39,13 @@ struct LineTerminal {
 
 class Line : public HostEndpoint {
  public:
+  // A count that moves on whenever what the device side sees of the line (the answers of
+  // the calls below) may have changed by anything but the device's own calls: the line's
+  // pump and the host's other calls (before_wait, release_terminal, reclaim_terminal, the
+  // wait for a caller), or a test's hand. A device that has looked at the line need not
+  // look again while the count stands: that is what makes a register access cheap.
+  std::uint64_t changes() const { return changes_; }
+
   // Bytes from the caller waiting on the device side.
   virtual std::size_t receivable() const = 0;
   // Takes up to `out.size()` received bytes; returns how many.
@@ -64,6 +71,31 @@ class Line : public HostEndpoint {
   }
   // The caller's terminal as far as the line knows it (for the sysop's port status).
   virtual LineTerminal terminal() const { return {}; }
+
+  // How many bytes the line is sure to take from now on, in sends of any size, with
+  // nothing else the device side sees changing meanwhile (can_send() stays true,
+  // modem_lines() as they are, send_drained() false once one was sent), for as long as
+  // changes() stands. A device may then collect that many bytes and hand them over in
+  // spans: the line carries them exactly as if each had been sent alone. 0 (a line that
+  // cannot promise it): the device sends byte by byte and asks can_send() each time.
+  virtual std::size_t send_budget() const { return 0; }
+
+  // Whether the wire's pacing is the host's (a socket, a pseudo-terminal, a pipe): the
+  // caller's bytes come as the host hands them over, not one character time apart, so a
+  // receiver that finds none waiting (input_waiting() false) need not wait character times
+  // for more. A real serial device answers false: its bytes keep their character times.
+  virtual bool host_paced() const { return false; }
+  // Whether more of the caller's bytes wait: on the device side (receivable()), or on the
+  // host side still to come through the line (held in its codings, or left in the host
+  // when the line last stopped reading).
+  virtual bool input_waiting() const { return receivable() > 0; }
+
+ protected:
+  // What the device side sees may have changed (see changes()).
+  void note_change() { ++changes_; }
+
+ private:
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace pc

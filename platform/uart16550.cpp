@@ -28,18 +28,25 @@ std::uint8_t msr_lines(const ModemLines& lines) {
 Uart16550::Uart16550(Machine& machine, std::uint16_t base, int irq, Line& line, UartConfig config)
     : machine_(machine),
       line_(line),
+      output_(line),
       irq_(machine.irq_line(irq)),
       type_(config.type),
       base_(base),
       divisor_(config.divisor),
       line_divisor_(config.divisor) {
   lines_ = line_.modem_lines();
+  lines_msr_ = msr_lines(lines_);
+  // The first access looks at the line again: bytes may wait there already.
+  seen_changes_ = line_.changes() - 1;
   rx_activity_ = machine_.clock().now();
   // The BBS left DTR and RTS on: the line is told so once, then only of changes.
   line_dtr_ = line_rts_ = true;
   line_.set_dtr(true);
   line_.set_rts(true);
   machine_.map_ports(base_, uart_reg::count, *this);
+  // The collected output ahead of the line, the line ahead of the UART.
+  machine_.remove_endpoint(line_);
+  machine_.add_endpoint(output_);
   machine_.add_endpoint(line_);
   machine_.add_endpoint(*this);
   machine_.name_serial_line(SerialAccess::uart, base_, &line_);
@@ -48,6 +55,7 @@ Uart16550::Uart16550(Machine& machine, std::uint16_t base, int irq, Line& line, 
 
 // Lowers the interrupt line and takes the UART and its line off the machine.
 Uart16550::~Uart16550() {
+  output_.flush();
   irq_.set(false);
   machine_.unmap_ports(base_, uart_reg::count);
   if (machine_.serial_line(SerialAccess::uart, base_) == &line_) {
@@ -55,22 +63,69 @@ Uart16550::~Uart16550() {
   }
   machine_.remove_endpoint(*this);
   machine_.remove_endpoint(line_);
+  machine_.remove_endpoint(output_);
 }
 
-// A register read: the UART first catches up with the line, so the value is current. The
-// read side effects recompute the interrupt state where they change it (IIR, LSR, MSR,
-// RBR); a read touches neither the transmitter nor the line, which has not moved since the
-// catch-up, so nothing else can come out differently after it.
+// A register read: the UART first catches up with the line when it may have moved, so the
+// value is current. The read side effects recompute the interrupt state where they change
+// it (IIR, LSR, MSR, RBR); a read touches neither the transmitter nor the line, which has
+// not moved since the catch-up, so nothing else can come out differently after it.
 std::uint8_t Uart16550::read_port(std::uint16_t port) {
-  advance(true);
-  return read_register(static_cast<std::uint16_t>(port - base_));
+  const auto offset = static_cast<std::uint16_t>(port - base_);
+  std::uint8_t value = 0;
+  if (read_at_once(offset, value)) return value;
+  return step_and_read(offset);
+}
+
+std::uint8_t Uart16550::step_and_read(std::uint16_t offset) {
+  if (step_due()) advance(true);
+  return read_register(offset);
+}
+
+// MCR, LCR, and MSR with no delta to clear, while nothing needs a step: their reads have no
+// side effect.
+bool Uart16550::read_at_once(std::uint16_t offset, std::uint8_t& value) const {
+  if (step_due()) return false;
+  switch (offset) {
+    case uart_reg::mcr:
+      value = mcr_;
+      return true;
+    case uart_reg::lcr:
+      value = lcr_;
+      return true;
+    case uart_reg::msr:
+      value = lines_msr_;
+      return msr_deltas_ == 0;
+    default:
+      return false;
+  }
 }
 
 // A register write, then whatever it set moving; the interrupt state follows the write
 // even when nothing moved.
 void Uart16550::write_port(std::uint16_t port, std::uint8_t value) {
-  write_register(static_cast<std::uint16_t>(port - base_), value);
+  const auto offset = static_cast<std::uint16_t>(port - base_);
+  if (offset == uart_reg::thr && transmit_at_once(value)) return;
+  write_and_advance(offset, value);
+}
+
+void Uart16550::write_and_advance(std::uint16_t offset, std::uint8_t value) {
+  write_register(offset, value);
   if (!advance(true)) recompute();
+}
+
+// What writing THR and advancing would do when the transmitter is idle, the line has not
+// changed, no time-out runs and the line's budget takes the byte: THR and the shift register
+// pass it on at once, THR is empty again and its interrupt pending.
+bool Uart16550::transmit_at_once(std::uint8_t byte) {
+  if ((lcr_ & lcr::dlab) != 0 || shift_ || !tx_.empty() || loopback() || step_due() ||
+      !output_.take_at_once(byte)) {
+    return false;
+  }
+  thre_pending_ = true;
+  thre_raised();
+  machine_.note_progress();
+  return true;
 }
 
 // The machine pumped the line: catch up with it (the machine notes the progress).
@@ -78,10 +133,23 @@ bool Uart16550::pump() { return advance(false); }
 
 // While the FIFO holds bytes and no time-out has fired, the time-out's deadline.
 std::optional<std::chrono::nanoseconds> Uart16550::next_event() const {
-  if (!fifo_enabled_ || rx_.empty() || timeout_fired_ || (ier_ & ier::received_data) == 0) {
-    return std::nullopt;
-  }
+  if (!timeout_running() || (ier_ & ier::received_data) == 0) return std::nullopt;
+  return timeout_due();
+}
+
+// Four character times after the last activity; at once (the last activity is past) when
+// its condition is met already.
+std::chrono::nanoseconds Uart16550::timeout_due() const {
+  if (timeout_met_at_once()) return rx_activity_;
   return rx_activity_ + timeout_characters * character_time();
+}
+
+// On a host-paced line, bytes below the trigger level with none more waiting on the host
+// side: no byte is coming that the time-out would wait for. At the trigger level and above
+// received data is pending already, and the time-out keeps its character times there; so
+// does loopback, whose bytes come from the transmitter, not the line.
+bool Uart16550::timeout_met_at_once() const {
+  return rx_.size() < rx_trigger_ && !loopback() && line_.host_paced() && !line_.input_waiting();
 }
 
 // Frame = start bit + 5 to 8 data bits + parity bit + 1, 1.5 (5-bit words) or 2 stop
@@ -131,7 +199,7 @@ std::uint8_t Uart16550::read_register(std::uint16_t offset) {
       return value;
     }
     case uart_reg::msr: {
-      const auto value = static_cast<std::uint8_t>(msr_lines(lines_) | msr_deltas_);
+      const auto value = static_cast<std::uint8_t>(lines_msr_ | msr_deltas_);
       if (msr_deltas_ != 0) {
         msr_deltas_ = 0;
         recompute();
@@ -233,6 +301,7 @@ void Uart16550::write_lcr(std::uint8_t value) {
   if ((lcr_ & lcr::dlab) != 0) return;
   const auto format = static_cast<std::uint8_t>(lcr_ & lcr::format_mask);
   if (format != line_format_ || divisor_ != line_divisor_) {
+    output_.flush();
     line_format_ = format;
     line_divisor_ = divisor_;
     line_.set_format(divisor_, format);
@@ -245,11 +314,13 @@ void Uart16550::write_mcr(std::uint8_t value) {
   drive_outputs();
 }
 
-// DTR, RTS and break as the line sees them: all inactive in loopback.
+// DTR, RTS and break as the line sees them: all inactive in loopback. What the door sent
+// before reaches the line first.
 void Uart16550::drive_outputs() {
   const bool dtr = !loopback() && (mcr_ & mcr::dtr) != 0;
   const bool rts = !loopback() && (mcr_ & mcr::rts) != 0;
   const bool brk = !loopback() && (lcr_ & lcr::set_break) != 0;
+  if (dtr != line_dtr_ || rts != line_rts_ || brk != line_break_) output_.flush();
   if (dtr != line_dtr_) line_.set_dtr(dtr);
   if (rts != line_rts_) line_.set_rts(rts);
   if (brk != line_break_) line_.set_break(brk);
@@ -277,19 +348,23 @@ std::uint8_t Uart16550::lsr_value() const {
   if (!rx_.empty()) value |= lsr::data_ready;
   if (tx_.empty()) {
     value |= lsr::thr_empty;
-    if (!shift_ && (loopback() || line_.send_drained())) value |= lsr::transmitter_empty;
+    // Collected bytes count as the line's, not yet sent.
+    if (!shift_ && (loopback() || (!output_.waiting() && line_.send_drained()))) {
+      value |= lsr::transmitter_empty;
+    }
   }
   return value;
 }
 
 // One step of the chip: both directions, the modem lines, the time-out, then IIR.
 bool Uart16550::advance(bool report) {
+  seen_changes_ = line_.changes();
   // The cheap tests first: most steps find the transmitter empty and no time-out running.
   bool moved = (shift_ || !tx_.empty()) && transmit();
   moved = (!loopback() && line_.receivable() != 0 && receive()) || moved;
   const ModemLines lines = loopback() ? looped_modem_lines() : line_.modem_lines();
   if (lines != lines_) moved = take_modem_lines(lines) || moved;
-  if (fifo_enabled_ && !rx_.empty() && !timeout_fired_) moved = check_timeout() || moved;
+  if (timeout_running()) moved = check_timeout() || moved;
   // Every other change of a source (a register write, a read side effect) recomputes as
   // it happens: with nothing moved here, IIR and the line are as they were.
   if (!moved) return false;
@@ -298,15 +373,17 @@ bool Uart16550::advance(bool report) {
   return true;
 }
 
-// THR (or the TX FIFO) feeds the shift register, which hands its byte to the line, or in
-// loopback to the receiver. A line that takes nothing holds the byte in the shift register.
+// THR (or the TX FIFO) feeds the shift register, which hands its byte to the line (into
+// its budget, or alone), or in loopback to the receiver. A line that takes nothing holds the
+// byte in the shift register, and so do collected bytes the line has not taken yet.
 bool Uart16550::transmit() {
   bool moved = false;
   for (;;) {
     if (shift_) {
       if (loopback()) {
         take_into_receiver(*shift_);
-      } else if (!line_.can_send() || line_.send({&*shift_, 1}) != 1) {
+      } else if (!output_.take(*shift_) &&
+                 (output_.waiting() || !line_.can_send() || line_.send({&*shift_, 1}) != 1)) {
         return moved;
       }
       shift_.reset();
@@ -362,14 +439,16 @@ bool Uart16550::take_modem_lines(const ModemLines& now) {
   if (lines_.ri && !now.ri) msr_deltas_ |= msr::trailing_edge_ri;
   if (now.dcd != lines_.dcd) msr_deltas_ |= msr::delta_dcd;
   lines_ = now;
+  lines_msr_ = msr_lines(lines_);
   return true;
 }
 
-// Fires the character time-out after four quiet character times with bytes waiting.
+// Fires the character time-out once it is due with bytes waiting: at once on a host-paced
+// line with nothing more to come below the trigger level, else after four quiet character
+// times.
 bool Uart16550::check_timeout() {
-  if (!fifo_enabled_ || rx_.empty() || timeout_fired_) return false;
-  const auto quiet = machine_.clock().now() - rx_activity_;
-  if (quiet < timeout_characters * character_time()) return false;
+  if (!timeout_running()) return false;
+  if (!timeout_met_at_once() && machine_.clock().now() < timeout_due()) return false;
   timeout_fired_ = true;
   return true;
 }
@@ -388,8 +467,17 @@ IirCause Uart16550::pending_cause() const {
   return IirCause::none;
 }
 
-// The one place that derives the interrupt state: the pending cause from IER and the
-// sources, and the IRQ line from it through the OUT2 gate.
+// THR-empty ranks below every cause but modem status: it shows when nothing above it is
+// pending and ETBEI lets it; the line was already up for any other cause.
+void Uart16550::thre_raised() {
+  if ((ier_ & ier::thr_empty) == 0) return;
+  if (cause_ != IirCause::none && cause_ != IirCause::modem_status) return;
+  cause_ = IirCause::thr_empty;
+  irq_.set((mcr_ & mcr::out2) != 0 && !loopback());
+}
+
+// Derives the interrupt state from scratch: the pending cause from IER and the sources, and
+// the IRQ line from it through the OUT2 gate.
 void Uart16550::recompute() {
   cause_ = pending_cause();
   const bool gate = (mcr_ & mcr::out2) != 0 && !loopback();

@@ -42,18 +42,31 @@
 //
 // The line side is a `Line`. There is no baud-rate pacing: bytes written to THR leave
 // through the line as fast as it takes them; while it takes nothing (back-pressure) they
-// wait in the transmitter and THR-empty does not come back: no byte is dropped. Received
-// bytes move from the line only as far as the receiver has room (one byte with the FIFO
-// off), so bytes the door has not read yet wait on the line, as in a host buffer; the
-// overrun error arises only in loopback, where nothing can wait. The divisor latch is kept
-// here and passed to the line only through `Line::set_format`, with the line control, when
-// the door changes either. The character time for the time-out comes from the divisor and
-// the frame.
+// wait in the transmitter and THR-empty does not come back: no byte is dropped. While the
+// line's send budget covers them, bytes written to THR are collected (LineOutput) and
+// handed to the line in spans, before the line next moves anything: the registers read as
+// if each had gone alone. Received bytes move from the line only as far as the receiver
+// has room (one byte with the FIFO off), so bytes the door has not read yet wait on the
+// line, as in a host buffer; the overrun error arises only in loopback, where nothing can
+// wait. The divisor latch is kept here and passed to the line only through
+// `Line::set_format`, with the line control, when the door changes either.
 //
-// The UART advances (moves bytes, samples the modem lines, checks the time-out) at every
-// register access and each time the machine pumps its line; it then recomputes IIR and the
-// interrupt line, and reports progress to the machine when anything moved or changed. It
-// reads the clock only while received bytes wait (for the time-out): sending reads none.
+// The character time-out: the character time comes from the divisor and the frame, and the
+// time-out is due four of them after the last byte went into the RX FIFO or was read from
+// it. On a host-paced line (Line::host_paced: TCP, a pseudo-terminal, a pipe) the wire's
+// pacing is the host's, and once no further byte waits on the host side (input_waiting()
+// false) the time-out's condition is already met for bytes below the trigger level: it is
+// due at once, and raised at the next boundary. Bytes still waiting there keep it back (to
+// four character times at most), and so does a FIFO at its trigger level (received data is
+// pending there already). A real serial device keeps the four character times.
+//
+// The UART advances (moves bytes, samples the modem lines, checks the time-out) each time
+// the machine pumps its line, at every register write but THR's, and at the other register
+// accesses only when the line has changed since it last looked (Line::changes) or a
+// time-out is running: otherwise nothing can have moved, and an access costs what the
+// access itself does. It then recomputes IIR and the interrupt line, and reports progress
+// to the machine when anything moved or changed. It reads the clock only while received
+// bytes wait (for the time-out): sending reads none.
 #pragma once
 
 #include <array>
@@ -65,6 +78,7 @@
 #include "platform/byte_fifo.h"
 #include "platform/host_endpoint.h"
 #include "platform/line.h"
+#include "platform/line_output.h"
 #include "platform/port_device.h"
 #include "platform/serial_config.h"
 
@@ -225,22 +239,42 @@ class Uart16550 final : public PortDevice, public HostEndpoint {
   void write_mcr(std::uint8_t value);
   std::uint8_t read_rbr();
   std::uint8_t lsr_value() const;
+  // Whether an access must advance first: the line changed since the last look, or a
+  // time-out is running.
+  bool step_due() const { return line_.changes() != seen_changes_ || timeout_running(); }
+  bool timeout_running() const { return fifo_enabled_ && !timeout_fired_ && !rx_.empty(); }
+  // The accesses that need no step and change nothing but what they touch: answered from
+  // the registers' state (false when the access must take the full way).
+  bool read_at_once(std::uint16_t offset, std::uint8_t& value) const;
+  // THR written with the transmitter idle and nothing to catch up with: the byte passes THR
+  // and the shift register at once into the line's budget.
+  bool transmit_at_once(std::uint8_t byte);
+  // The full way of an access: advance when due, then the register with its side effects.
+  [[gnu::noinline]] std::uint8_t step_and_read(std::uint16_t offset);
+  [[gnu::noinline]] void write_and_advance(std::uint16_t offset, std::uint8_t value);
   // Moves bytes both ways, samples the modem lines and the time-out; when anything moved,
   // recomputes IIR and the interrupt line and reports progress to the machine (`report`).
-  bool advance(bool report);
+  // Out of line: the accesses that need no step stay small.
+  [[gnu::noinline]] bool advance(bool report);
   bool transmit();
   bool receive();
   void take_into_receiver(std::uint8_t byte);
   ModemLines looped_modem_lines() const;
   bool take_modem_lines(const ModemLines& now);
   bool check_timeout();
+  // When the running time-out is due, and whether its condition is met at once.
+  std::chrono::nanoseconds timeout_due() const;
+  bool timeout_met_at_once() const;
   void drive_outputs();
   void clear_tx_fifo();
   IirCause pending_cause() const;
   void recompute();
+  // THR-empty became pending and nothing else changed: what recompute() would make of it.
+  void thre_raised();
 
   Machine& machine_;
   Line& line_;
+  LineOutput output_;  // THR's bytes on their way to the line, in spans
   IrqLine irq_;
   const UartType type_;
   const std::uint16_t base_;
@@ -257,6 +291,7 @@ class Uart16550 final : public PortDevice, public HostEndpoint {
   std::uint8_t lsr_errors_ = 0;  // OE PE FE BI, until LSR is read
   std::uint8_t msr_deltas_ = 0;  // until MSR is read
   ModemLines lines_;             // the modem inputs as last sampled
+  std::uint8_t lines_msr_ = 0;   // and as MSR's upper four bits
   std::uint16_t divisor_;
   bool fifo_enabled_ = false;
   std::size_t rx_trigger_ = 1;
@@ -265,6 +300,7 @@ class Uart16550 final : public PortDevice, public HostEndpoint {
   bool timeout_fired_ = false;              // the character time-out's source
   std::chrono::nanoseconds rx_activity_{};  // last byte into the RX FIFO or read from it
   IirCause cause_ = IirCause::none;         // what IIR reports, as last recomputed
+  std::uint64_t seen_changes_ = 0;          // the line's count at the last advance
 
   // What the line was last given, so that only changes are passed on.
   bool line_dtr_ = false;

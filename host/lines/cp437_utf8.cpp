@@ -72,10 +72,16 @@ constexpr char32_t surrogate_last = 0xDFFF;
 
 void cp437_to_utf8(std::span<const std::uint8_t> cp437, std::vector<std::uint8_t>& out) {
   const auto& forms = utf8_forms();
+  // A span at a time: room for the longest forms, each form copied as its four bytes of
+  // which its length counts, the rest given back at the end.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * cp437.size() + 1);
+  std::uint8_t* next = out.data() + start;
   for (const std::uint8_t byte : cp437) {
-    const auto& form = forms.bytes[byte];
-    out.insert(out.end(), form.begin(), form.begin() + forms.length[byte]);
+    std::copy_n(forms.bytes[byte].begin(), 4, next);
+    next += forms.length[byte];
   }
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 void Utf8Decoder::decode(std::span<const std::uint8_t> utf8, std::vector<std::uint8_t>& out) {

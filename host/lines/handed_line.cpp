@@ -41,7 +41,7 @@ Opened<HandedLine> HandedLine::open_fd(int fd, LineOptions options, pc::Clock& c
 }
 
 HandedLine::HandedLine(int in_fd, int out_fd, bool owns_fd, LineOptions options, pc::Clock& clock)
-    : WireLine(coding_of(options, true), &clock),
+    : WireLine(coding_of(options, true), &clock, true),
       in_fd_(in_fd),
       out_fd_(out_fd),
       owns_fd_(owns_fd),
@@ -77,6 +77,7 @@ void HandedLine::hang_up() {
 }
 
 bool HandedLine::pump() {
+  note_change();
   if (!wire_.connected()) return false;
   if (SignalEndpoint::hangup_seen() || (owns_fd_ && dtr_.hang_up_due(clock_.now()))) {
     hang_up();

@@ -82,7 +82,7 @@ Opened<PtyLine> PtyLine::open(LineOptions options, const std::string& name, std:
 
 PtyLine::PtyLine(int master, int watch, std::string slave_path, LineOptions options,
                  pc::Clock* clock)
-    : WireLine(coding_of(options, false), clock),
+    : WireLine(coding_of(options, false), clock, true),
       master_(master),
       watch_(watch),
       slave_path_(std::move(slave_path)) {}
@@ -113,6 +113,7 @@ void PtyLine::end_call() {
 }
 
 bool PtyLine::pump() {
+  note_change();
   if (master_ < 0) return false;
   const bool quiet = descriptors_quiet();
   if (!carrier_) {
@@ -139,6 +140,7 @@ void PtyLine::descriptors(std::vector<pc::HostDescriptor>& out) const {
 }
 
 CallerWait PtyLine::wait_for_caller(std::span<const pc::HostDescriptor> wake) {
+  note_change();
   if (master_ < 0) return CallerWait::no_caller;
   while (!carrier_ && !look_for_caller()) {
     const auto ready =

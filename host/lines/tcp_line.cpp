@@ -128,7 +128,7 @@ Opened<TcpLine> TcpLine::connect(const std::string& host, std::uint16_t port, Li
 }
 
 TcpLine::TcpLine(int listener, LineOptions options, pc::Clock& clock)
-    : WireLine(coding_of(options, false), &clock), listener_(listener), clock_(clock) {}
+    : WireLine(coding_of(options, false), &clock, true), listener_(listener), clock_(clock) {}
 
 TcpLine::~TcpLine() {
   if (socket_ >= 0) {
@@ -172,6 +172,7 @@ void TcpLine::hang_up() {
 }
 
 bool TcpLine::pump() {
+  note_change();
   bool moved = false;
   const bool hang_up_now = dtr_.hang_up_due(clock_.now());
   if (socket_ >= 0) {
@@ -201,6 +202,7 @@ void TcpLine::descriptors(std::vector<pc::HostDescriptor>& out) const {
 }
 
 CallerWait TcpLine::wait_for_caller(std::span<const pc::HostDescriptor> wake) {
+  note_change();
   while (socket_ < 0) {
     if (listener_ < 0) return CallerWait::no_caller;
     const auto ready = wait_for(listener_, POLLIN, wake, -1);

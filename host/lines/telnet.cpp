@@ -194,13 +194,30 @@ void TelnetCodec::terminal_named(std::string_view name, std::vector<std::uint8_t
 }
 
 void TelnetCodec::encode(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+  if (in.empty()) return;
   const bool binary = local_enabled(telnet::binary);
-  for (const std::uint8_t byte : in) {
-    if (cr_pending_ && byte != CrFolder::lf && !binary) out.push_back(CrFolder::nul);
-    cr_pending_ = byte == CrFolder::cr;
-    out.push_back(byte);
-    if (byte == telnet::iac) out.push_back(telnet::iac);
+  // A span at a time: room for the most a byte can become (a NUL for the CR before it, the
+  // byte, a doubling IAC), written through a pointer, the rest given back at the end.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * in.size());
+  std::uint8_t* next = out.data() + start;
+  bool cr_pending = cr_pending_;
+  if (binary) {
+    for (const std::uint8_t byte : in) {
+      *next++ = byte;
+      if (byte == telnet::iac) *next++ = telnet::iac;
+    }
+    cr_pending = in.back() == CrFolder::cr;
+  } else {
+    for (const std::uint8_t byte : in) {
+      if (cr_pending && byte != CrFolder::lf) *next++ = CrFolder::nul;
+      cr_pending = byte == CrFolder::cr;
+      *next++ = byte;
+      if (byte == telnet::iac) *next++ = telnet::iac;
+    }
   }
+  cr_pending_ = cr_pending;
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 }  // namespace host

@@ -27,7 +27,7 @@ Opened<TtyLine> TtyLine::open(const std::string& path, LineOptions options, pc::
 }
 
 TtyLine::TtyLine(int fd, LineOptions options, pc::Clock& clock)
-    : WireLine(coding_of(options, false), &clock),
+    : WireLine(coding_of(options, false), &clock, false),
       fd_(fd),
       saved_(fd, true),
       clock_(clock),
@@ -49,6 +49,7 @@ TtyLine::~TtyLine() {
 }
 
 bool TtyLine::pump() {
+  note_change();
   bool moved = false;
   apply_outputs();
   if (!hung_up_) {

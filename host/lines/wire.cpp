@@ -45,6 +45,7 @@ void Wire::connect(int read_fd, int write_fd) {
   held_pumps_ = 0;
   write_failed_ = false;
   clear_to_send_ = true;
+  input_left_ = false;
   held_out_.clear();
   held_in_.clear();
   utf8_on_ = coding_.utf8;
@@ -68,6 +69,7 @@ void Wire::disconnect() {
   held_pumps_ = 0;
   write_failed_ = false;
   clear_to_send_ = true;
+  input_left_ = false;
   held_out_.clear();
   code_page_chosen_ = true;
   queue_in(held_in_);  // what the caller typed stays readable
@@ -92,6 +94,21 @@ std::size_t Wire::send(std::span<const std::uint8_t> bytes) {
   }
   follow_back_pressure();
   return bytes.size();
+}
+
+std::size_t Wire::most_waiting_per_byte() const {
+  if (!code_page_chosen_) return most_coded_per_byte;  // held: counted at that
+  const std::size_t form = utf8_on_ ? 3 : (coding_.telnet ? 2 : 1);
+  return form + (coding_.telnet ? 1 : 0);
+}
+
+std::size_t Wire::send_budget() const {
+  if (!connected()) return 0;
+  // Every byte is taken while fewer than the mark wait before it, and CTS goes off only
+  // once the mark is reached: both hold for as many bytes as keep below the mark.
+  const std::size_t waiting = waiting_out();
+  if (waiting + 1 >= send_high_water) return 0;
+  return (send_high_water - 1 - waiting) / most_waiting_per_byte();
 }
 
 void Wire::queue_out(std::span<const std::uint8_t> bytes) {
@@ -221,20 +238,27 @@ Wire::Pumped Wire::pump() {
     return result;
   }
   if (choose_code_page()) result.moved = true;  // the wait is over
-  std::array<std::uint8_t, read_chunk> chunk{};
+  // Filled by the reads and never read past them: no need to clear it first.
+  std::array<std::uint8_t, read_chunk> chunk;
+  // Until a read says the host has no more, more may wait there.
+  input_left_ = true;
   while (may_read()) {
     const std::size_t limit = read_limit();
     const ssize_t n = read(read_fd_, chunk.data(), limit);
     if (n > 0) {
       take(std::span(chunk).first(static_cast<std::size_t>(n)));
       result.moved = true;
-      if (static_cast<std::size_t>(n) < limit) break;  // drained for now
+      if (static_cast<std::size_t>(n) < limit) {
+        input_left_ = false;  // drained for now
+        break;
+      }
     } else if (n == 0) {
       result.lost = true;  // end of input: the caller hung up
       return result;
     } else if (errno == EINTR) {
       continue;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      input_left_ = false;
       break;
     } else {
       result.lost = true;  // EIO (a pty's other side closed), a reset, ...

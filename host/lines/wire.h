@@ -24,6 +24,17 @@
 // reply_high_water + 2 (and the terminal-type requests, TelnetCodec::terminal_ask_bytes
 // each), the door's output by send_high_water and one send.
 //
+// The door's output comes in spans (a UART's collected bytes, a FOSSIL driver's buffer) and
+// is coded a span at a time. send_budget() is how many bytes the device may still send
+// before the mark could be reached, counting each byte at the most its codings can make of
+// it: within it every byte is taken and CTS stays as it is, exactly as byte by byte.
+//
+// The caller's bytes that may still come through: input_waiting() is true while received
+// bytes wait for the device, while the code page's choice holds some back, and when the
+// last pump stopped reading before the host said it had no more (the receive buffer or
+// the telnet answers at their bounds), so that a receiver on this host-paced line knows
+// whether to wait for more.
+//
 // The code page followed from the terminal (`follow_terminal`, telnet only): the telnet
 // server asks for the terminal's type and window size, and the door's output is held
 // (code page 437 as the door wrote it, under the same back-pressure) until the answers
@@ -86,6 +97,11 @@ class Wire {
   std::size_t receive(std::span<std::uint8_t> out);
   bool can_send() const { return !connected() || waiting_out() < send_high_water; }
   std::size_t send(std::span<const std::uint8_t> bytes);
+  // Bytes the device may send now with every one taken and nothing else changing (0
+  // without a connection: there everything is taken and dropped, byte by byte).
+  std::size_t send_budget() const;
+  // More of the caller's bytes wait here or, as far as the last read knows, in the host.
+  bool input_waiting() const { return receivable() > 0 || !held_in_.empty() || input_left_; }
   bool drained() const { return !connected() || waiting_out() == 0; }
   // CTS as the line shows it: on without a connection (nothing holds the output).
   bool clear_to_send() const { return !connected() || clear_to_send_; }
@@ -150,6 +166,9 @@ class Wire {
   // held and then coded stays within the same bound as output coded at once.
   static constexpr std::size_t most_coded_per_byte = 3;
   std::size_t waiting_out() const { return unsent() + most_coded_per_byte * held_out_.size(); }
+  // The most one byte of the door's can add to waiting_out(): its code page form, a data
+  // FFh doubled, and the NUL a CR before it may want.
+  std::size_t most_waiting_per_byte() const;
 
   WireCoding coding_;
   pc::Clock* clock_;
@@ -171,7 +190,8 @@ class Wire {
   std::uint64_t written_ = 0;        // bytes of the output stream written since the connection
   std::deque<ReplyRun> reply_runs_;  // runs not yet all written, in order
   std::size_t unsent_replies_ = 0;
-  int held_pumps_ = 0;  // pumps the waiting output has been held through
+  int held_pumps_ = 0;       // pumps the waiting output has been held through
+  bool input_left_ = false;  // the last pump stopped reading with the host not yet drained
   bool clear_to_send_ = true;
   bool write_failed_ = false;  // write_held found the connection gone
   std::vector<std::uint8_t> scratch_;

@@ -1,4 +1,7 @@
-// A host line whose bytes go through a Wire: the device side of every real line kind.
+// A host line whose bytes go through a Wire: the device side of every real line kind. What
+// the device side sees changes only in the host's calls (the pump, the writes before a wait
+// and before the terminal goes to another program, the wait for a caller): each of them
+// moves the line's count of changes.
 #pragma once
 
 #include "host/line_address.h"
@@ -22,11 +25,21 @@ class WireLine : public HostLine {
   bool can_send() const override { return wire_.can_send(); }
   std::size_t send(std::span<const std::uint8_t> bytes) override { return wire_.send(bytes); }
   bool send_drained() const override { return wire_.drained(); }
+  std::size_t send_budget() const override { return wire_.send_budget(); }
+  bool host_paced() const override { return host_paced_; }
+  bool input_waiting() const override { return wire_.input_waiting(); }
   void descriptors(std::vector<pc::HostDescriptor>& out) const override { wire_.descriptors(out); }
   // Output held for a batch goes out before the machine blocks or another program takes
   // the terminal.
-  void before_wait() override { wire_.write_held(); }
-  void release_terminal() override { wire_.write_held(); }
+  void before_wait() override {
+    note_change();
+    wire_.write_held();
+  }
+  void release_terminal() override {
+    note_change();
+    wire_.write_held();
+  }
+  void reclaim_terminal() override { note_change(); }
   pc::LineTerminal terminal() const override { return wire_.terminal(); }
   // The buffers, for a look at how much waits in them.
   const Wire& wire() const { return wire_; }
@@ -35,7 +48,9 @@ class WireLine : public HostLine {
   // How long a line's last output may take when it is closed.
   static constexpr int final_flush_ms = 2000;
 
-  WireLine(WireCoding coding, pc::Clock* clock) : wire_(coding, clock) {}
+  // `host_paced`: the wire's pacing is the host's (every kind but a serial device).
+  WireLine(WireCoding coding, pc::Clock* clock, bool host_paced)
+      : host_paced_(host_paced), wire_(coding, clock) {}
 
   // While the code page waits for the terminal's answer the line looks at its time even
   // when no descriptor is ready.
@@ -43,6 +58,7 @@ class WireLine : public HostLine {
     return HostLine::descriptors_quiet() && !wire_.choosing_code_page();
   }
 
+  const bool host_paced_;
   Wire wire_;
 };
 

@@ -7,6 +7,7 @@ namespace testing_support {
 // The bytes are waiting on the line at once.
 void ScriptedLine::deliver(std::string_view bytes) {
   for (const char c : bytes) incoming_.push_back(static_cast<std::uint8_t>(c));
+  note_change();
 }
 
 // The bytes arrive at `at`.
@@ -59,6 +60,9 @@ std::size_t ScriptedLine::send(std::span<const std::uint8_t> bytes) {
   }
   if (back_pressure_) return 0;
   sent_.append(bytes.begin(), bytes.end());
+  undrained_ = undrained_ || (drains_at_pump_ && !bytes.empty());
+  ++sends_;
+  largest_send_ = std::max(largest_send_, bytes.size());
   return bytes.size();
 }
 
@@ -71,6 +75,10 @@ void ScriptedLine::set_dtr(bool on) {
 // Applies every event that is due, in the script's order.
 bool ScriptedLine::pump() {
   const auto now = clock_.now();
+  if (undrained_) {
+    undrained_ = false;
+    note_change();
+  }
   std::size_t due = 0;
   while (due < events_.size() && events_[due].at <= now) {
     const Event& e = events_[due++];
@@ -90,6 +98,7 @@ bool ScriptedLine::pump() {
     }
   }
   events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(due));
+  if (due > 0) note_change();
   return due > 0;
 }
 

@@ -81,6 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"never_a_lead", "\xF8\xFF", "??"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A span codes as its bytes one by one: every byte in one call, after other output.
+TEST(Cp437ToUtf8Span, IsItsBytesOneByOne) {
+  std::string every;
+  for (int b = 0; b <= 0xFF; ++b) every += static_cast<char>(b);
+  std::string one_by_one = "before";
+  for (const char c : every) one_by_one += to_utf8(std::string(1, c));
+  std::vector<std::uint8_t> out = as_bytes("before");
+  host::cp437_to_utf8(as_bytes(every), out);
+  EXPECT_EQ(std::string(out.begin(), out.end()), one_by_one);
+}
+
 // Every printable code page 437 byte comes back from its UTF-8 form.
 TEST(Utf8RoundTrip, EveryPrintableByte) {
   for (int b = 0x20; b <= 0xFF; ++b) {

@@ -188,4 +188,13 @@ TEST_F(TtyLineTest, PassesEveryByteAndLosesCarrierWithTheOtherSide) {
   EXPECT_TRUE(pump_until(*line_, [&] { return !line_->modem_lines().dcd; }));
 }
 
+// A serial device keeps its character times; a new pseudo-terminal's pacing is the host's.
+TEST_F(TtyLineTest, ADeviceIsNotHostPacedAPseudoTerminalIs) {
+  line_ = host::open_line(path_, clock_, "COM1", stderr);
+  EXPECT_FALSE(line_->host_paced());
+  auto pty = host::PtyLine::open({}, "COM2", stderr);
+  ASSERT_TRUE(pty.line) << pty.error;
+  EXPECT_TRUE(pty.line->host_paced());
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,34 @@ TEST(TelnetEncode, OffersThenEscapesTheData) {
   out.clear();
   codec.encode(as_bytes("a\rb\xFF"), out);
   EXPECT_EQ(std::string(out.begin(), out.end()), "a\rb\xFF\xFF");
+}
+
+// The door's output comes in spans of any length: a stream full of CRs, LFs and FFh, coded
+// in pieces of every few sizes (a CR at a piece's end among them), is what it is coded a
+// byte at a time, before BINARY is agreed and after.
+TEST(TelnetEncode, SpansCodeAsTheirBytesOneByOne) {
+  std::minstd_rand random{3};
+  const std::string alphabet = "\r\n\xFF" + bytes({0}) + "ab";
+  std::string stream;
+  for (int i = 0; i < 3000; ++i) stream += alphabet[random() % alphabet.size()];
+  for (const bool binary : {false, true}) {
+    host::TelnetCodec by_byte;
+    host::TelnetCodec by_span;
+    std::vector<std::uint8_t> ignored;
+    for (host::TelnetCodec* codec : {&by_byte, &by_span}) {
+      codec->start(ignored);
+      if (binary) codec->decode(as_bytes(bytes({IAC, DO, BINARY})), ignored, ignored);
+    }
+    std::vector<std::uint8_t> one_by_one;
+    for (const char c : stream) by_byte.encode(as_bytes(std::string(1, c)), one_by_one);
+    std::vector<std::uint8_t> in_spans;
+    for (std::size_t at = 0; at < stream.size();) {
+      const std::size_t length = std::min(stream.size() - at, std::size_t{random() % 40});
+      by_span.encode(as_bytes(stream.substr(at, length)), in_spans);
+      at += length;
+    }
+    EXPECT_EQ(in_spans, one_by_one) << (binary ? "binary" : "before binary");
+  }
 }
 
 // RFC 1143: one request from each state an option can be in (reached by the requests

@@ -1,6 +1,9 @@
 // A line's output in batches: a few bytes wait through some pumps, a batch leaves at the
 // next pump, and whatever waits leaves before the machine blocks and before a hang-up.
-// A peer that stops reading: the line shows CTS off at the mark and on again at half.
+// A peer that stops reading: the line shows CTS off at the mark and on again at half. The
+// send budget: within it every byte is taken with CTS on, in every coding, and it leaves
+// only a byte or two before the mark. The caller's bytes still to come: what the line
+// holds, and what it left in the host when it stopped reading.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "host/lines/tcp_line.h"
 #include "host/lines/wire.h"
 #include "host/lines/wire_line.h"
 #include "host/open_line.h"
@@ -125,6 +129,106 @@ TEST(WireBackPressure, CtsGoesOffAtTheMarkAndComesBackAtHalf) {
   EXPECT_TRUE(came_back);
   EXPECT_TRUE(line->modem_lines().cts);
   EXPECT_EQ(got, sent);
+}
+
+// The door's worst bytes for each coding: a CR before each (its NUL goes with the next byte
+// before BINARY), an FFh (doubled by telnet), a box corner (three bytes of UTF-8).
+struct BudgetCase {
+  const char* name;
+  host::WireCoding coding;
+  std::string pattern;
+  friend void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WireBudget : public testing::TestWithParam<BudgetCase> {};
+
+TEST_P(WireBudget, EveryByteWithinItIsTakenWithCtsOnAndItEndsJustBeforeTheMark) {
+  testing_support::VirtualClock clock;
+  SocketPair pair;
+  host::Wire wire{GetParam().coding, &clock};
+  EXPECT_EQ(wire.send_budget(), 0u);  // no connection: everything dropped, byte by byte
+  wire.connect(pair.line_end(), pair.line_end());
+  const std::string& pattern = GetParam().pattern;
+  std::size_t sent = 0;
+  while (const std::size_t budget = wire.send_budget()) {
+    for (std::size_t i = 0; i < budget; ++i, ++sent) {
+      ASSERT_TRUE(wire.can_send());
+      const auto byte = static_cast<std::uint8_t>(pattern[sent % pattern.size()]);
+      ASSERT_EQ(wire.send({&byte, 1}), 1u);
+      ASSERT_TRUE(wire.clear_to_send()) << "byte " << sent;
+    }
+  }
+  // With no budget left, byte by byte the mark comes within a few bytes.
+  std::size_t more = 0;
+  while (wire.can_send()) {
+    const auto byte = static_cast<std::uint8_t>(pattern[(sent + more) % pattern.size()]);
+    ASSERT_EQ(wire.send({&byte, 1}), 1u);
+    ++more;
+  }
+  EXPECT_LE(more, 4u);
+  EXPECT_FALSE(wire.clear_to_send());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wire, WireBudget,
+    testing::Values(BudgetCase{"Plain", {}, "\r\xFF\xC9"},
+                    BudgetCase{"Telnet", {true, false, false, false}, "\r\xFF"},
+                    BudgetCase{"Utf8", {false, true, false, false}, "\r\xC9"},
+                    BudgetCase{"TelnetUtf8", {true, true, false, false}, "\r\xC9"},
+                    BudgetCase{"WaitingForTheCodePage", {true, false, false, true}, "\r\xC9"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(WireInput, WaitingCountsWhatTheHostStillHasAfterTheLineStoppedReading) {
+  SocketPair pair;
+  host::Wire wire{host::WireCoding{}};
+  wire.connect(pair.line_end(), pair.line_end());
+  EXPECT_FALSE(wire.input_waiting());
+  write_all(pair.peer(), "ab");
+  wire.pump();
+  EXPECT_TRUE(wire.input_waiting());
+  std::array<std::uint8_t, 8> two{};
+  wire.receive(two);
+  EXPECT_FALSE(wire.input_waiting());  // the host said it had no more
+  // More than the line reads before its buffer is full: once the device has taken all the
+  // line holds, some still wait in the host.
+  const std::string flood(host::Wire::receive_capacity + 3 * host::Wire::read_chunk, 'f');
+  write_all(pair.peer(), flood);
+  wire.pump();
+  std::array<std::uint8_t, 1024> chunk{};
+  while (wire.receivable() > 0) wire.receive(chunk);
+  EXPECT_TRUE(wire.input_waiting());
+  std::size_t got = 0;
+  for (int pumps = 0; pumps < 100 && wire.input_waiting(); ++pumps) {
+    wire.pump();
+    while (wire.receivable() > 0) got += wire.receive(chunk);
+  }
+  EXPECT_FALSE(wire.input_waiting());
+  EXPECT_GE(got + host::Wire::receive_capacity, flood.size());
+}
+
+TEST(WireInput, KeysHeldForTheCodePageAreStillToCome) {
+  testing_support::VirtualClock clock;
+  SocketPair pair;
+  host::Wire wire{host::WireCoding{true, false, false, true}, &clock};
+  wire.connect(pair.line_end(), pair.line_end());
+  write_all(pair.peer(), "k");
+  wire.pump();
+  EXPECT_EQ(wire.receivable(), 0u);
+  EXPECT_TRUE(wire.input_waiting());
+  clock.advance(host::Wire::terminal_wait);
+  wire.pump();  // no answer: code page 437, the key handed over
+  EXPECT_EQ(wire.receivable(), 1u);
+}
+
+// Which lines pace the wire as the host does: every kind but a serial device.
+TEST(WireLinePacing, SocketsPipesAndPtysAreHostPaced) {
+  testing_support::VirtualClock clock;
+  SocketPair pair;
+  auto fd = host::open_line("FD:" + std::to_string(pair.release_line_end()), clock, "COM1", stderr);
+  EXPECT_TRUE(fd->host_paced());
+  auto tcp = host::TcpLine::listen("127.0.0.1", 0, {}, clock);
+  ASSERT_TRUE(tcp.line) << tcp.error;
+  EXPECT_TRUE(tcp.line->host_paced());
 }
 
 }  // namespace

@@ -35,4 +35,27 @@ TEST(ByteFifo, KeepsTheOrderAcrossDroppingItsReadPart) {
   EXPECT_TRUE(fifo.empty());
 }
 
+TEST(ByteFifo, ShowsWhatWaitsAndDropsItsFrontInPieces) {
+  pc::ByteFifo fifo;
+  std::uint8_t next_in = 0;
+  std::uint8_t next_out = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (int i = 0; i < 150; ++i) fifo.push(next_in++);
+    // Pieces of a few sizes, each checked against the order before it is dropped.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{64}, std::size_t{70}}) {
+      const auto waiting = fifo.waiting();
+      ASSERT_EQ(waiting.size(), fifo.size());
+      for (std::size_t i = 0; i < piece; ++i) {
+        ASSERT_EQ(waiting[i], static_cast<std::uint8_t>(next_out + i));
+      }
+      fifo.drop(piece);
+      next_out = static_cast<std::uint8_t>(next_out + piece);
+    }
+  }
+  EXPECT_EQ(fifo.size(), 40u * 15u);
+  fifo.drop(fifo.size());
+  EXPECT_TRUE(fifo.empty());
+  EXPECT_TRUE(fifo.waiting().empty());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "platform/fossil_driver.h"
@@ -271,6 +272,86 @@ INSTANTIATE_TEST_SUITE_P(Fossil, FossilRate,
                            name += std::to_string(p.param.al);
                            return name;
                          });
+
+// The same door's calls against a line that takes the bytes one by one and against one that
+// promises a budget (both draining at their pumps): every status word the same, the same
+// bytes on the line, but handed over in spans. The calls mix sends while there is room,
+// status and peeks, pumps, DTR, a held transmitter, and the caller's bytes; CTS and
+// back-pressure change as a host line's do, in a pump.
+TEST(FossilSpans, StatusAndBytesAsByteByByte) {
+  struct Rig {
+    Rig() { driver.attach(0, line); }
+    pc::Regs call(std::uint8_t function, std::uint8_t al = 0) { return int14(m, function, al); }
+    testing_support::VirtualClock clock;
+    pc::Machine m{clock};
+    testing_support::ScriptedLine line{clock};
+    pc::FossilDriver driver{m};
+  };
+  for (const std::size_t budget : {std::size_t{1}, std::size_t{9}, std::size_t{4096}}) {
+    Rig alone;
+    Rig spans;
+    alone.line.set_drains_at_pump(true);
+    spans.line.set_drains_at_pump(true);
+    spans.line.set_send_budget(budget);
+    std::minstd_rand random{11};
+    std::uint8_t next = 0;
+    for (int step = 0; step < 4000; ++step) {
+      const auto pick = random() % 100;
+      std::uint16_t answers[2] = {};
+      int i = 0;
+      for (Rig* rig : {&alone, &spans}) {
+        if (pick < 60) {
+          if ((rig->call(fn::status).ah() & pc::fossil::output_room) != 0) {
+            answers[i] = rig->call(fn::send, next).ax;
+          }
+        } else if (pick < 80) {
+          rig->m.delay_ms(0);  // a pump
+        } else if (pick < 84) {
+          rig->call(fn::dtr, pick & 1);
+        } else if (pick < 88) {
+          rig->call(fn::break_check, (pick & 1) != 0 ? pc::fossil::hold_transmitter : 0);
+        } else if (pick < 92) {
+          rig->line.set_cts_at(rig->clock.now(), (pick & 1) != 0);
+          rig->m.delay_ms(0);
+        } else if (pick < 96) {
+          rig->line.set_back_pressure_at(rig->clock.now(), (pick & 1) != 0);
+          rig->m.delay_ms(0);
+        } else {
+          rig->line.deliver("k");
+          answers[i] = rig->call(fn::peek).ax;
+        }
+        ++i;
+      }
+      if (pick < 60) ++next;
+      ASSERT_EQ(answers[0], answers[1]) << "budget " << budget << ", step " << step;
+      ASSERT_EQ(alone.call(fn::status).ax, spans.call(fn::status).ax)
+          << "budget " << budget << ", step " << step;
+    }
+    for (Rig* rig : {&alone, &spans}) {
+      rig->line.set_back_pressure_at(rig->clock.now(), false);
+      rig->call(fn::break_check, 0);
+      rig->call(fn::drain);
+    }
+    EXPECT_EQ(alone.line.sent(), spans.line.sent()) << "budget " << budget;
+    EXPECT_GT(alone.line.sent().size(), 1000u);
+    if (budget > 1) {
+      EXPECT_LT(spans.line.sends(), alone.line.sends()) << "budget " << budget;
+    }
+  }
+}
+
+TEST_F(Fossil, DrainWaitsForTheBytesCollectedForTheLine) {
+  line.set_drains_at_pump(true);
+  line.set_send_budget(64);
+  call(fn::send, 'o');
+  call(fn::send, 'k');
+  EXPECT_EQ(call(fn::status).ah(), 0x20);  // room, not everything sent
+  EXPECT_EQ(line.sent(), "");
+  call(fn::drain);
+  EXPECT_EQ(line.sent(), "ok");
+  EXPECT_EQ(line.sends(), 1u);
+  EXPECT_EQ(call(fn::status).ah(), 0x60);
+}
 
 TEST_F(Fossil, DriverInfoFillsTheCallersBuffer) {
   std::array<std::uint8_t, 32> info{};

@@ -102,6 +102,26 @@ TEST_P(UartIrq, HandlerOnIrq4ReceivesAndSends) {
   EXPECT_EQ(m.inp(ier), pc::ier::received_data);
 }
 
+// Bytes below the FIFO's trigger on a host-paced line: with nothing more waiting on the
+// host side the time-out is due at once, and the handler has them at the boundary where
+// they arrived; bytes said to wait still there hold it to its four character times.
+TEST(UartIrqPacing, HostPacedLineHandsBytesBelowTheTriggerOverAtTheirArrival) {
+  for (const bool more_waiting : {false, true}) {
+    Pc pc{UartType::ns16550a};
+    pc::Machine& m = pc.machine;
+    pc.line.set_host_paced(true);
+    pc.line.set_host_input_waiting(more_waiting);
+    m.outp(fcr, pc::fcr::enable_trigger_14);
+    m.outp(ier, pc::ier::received_data);
+    const auto arrival = pc.clock.now() + 10ms;
+    pc.line.deliver_at(arrival, "hi");
+    m.delay_ms(20);
+    EXPECT_EQ(pc.state.received, "hi");
+    EXPECT_EQ(pc.state.first_received_at,
+              more_waiting ? arrival + 4 * pc.uart.character_time() : arrival);
+  }
+}
+
 TEST_P(UartIrq, NothingReachesTheHandlerWhileOut2IsOff) {
   Pc pc{GetParam()};
   pc::Machine& m = pc.machine;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,78 @@ TEST(Uart, CharacterTimeOutAfterFourQuietCharacterTimes) {
   EXPECT_EQ(rig.rd(reg::iir), 0xC1);  // nothing left: no time-out
 }
 
+// On a host-paced line the time-out is due once no further byte waits on the host side;
+// bytes still waiting there hold it to the four character times, as on a real device.
+struct PacingCase {
+  const char* name;
+  bool host_paced;
+  bool host_input_waiting;
+  bool at_once;
+  friend void PrintTo(const PacingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TimeOutPacing : public testing::TestWithParam<PacingCase> {};
+
+TEST_P(TimeOutPacing, DueAtOnceOnlyWhenNothingMoreWaitsOnAHostPacedLine) {
+  Rig rig{UartType::ns16550a};
+  rig.line.set_host_paced(GetParam().host_paced);
+  rig.line.set_host_input_waiting(GetParam().host_input_waiting);
+  rig.wr(reg::fcr, pc::fcr::enable_trigger_14);
+  rig.wr(reg::ier, pc::ier::received_data);
+  rig.line.deliver("ab");
+  const auto timeout = 4 * rig.uart.character_time();
+  if (GetParam().at_once) {
+    EXPECT_EQ(rig.rd(reg::iir), 0xCC);
+  } else {
+    EXPECT_EQ(rig.rd(reg::iir), 0xC1);
+    EXPECT_EQ(rig.uart.next_event(), rig.clock.now() + timeout);
+    rig.clock.advance(timeout - std::chrono::nanoseconds{1});
+    EXPECT_EQ(rig.rd(reg::iir), 0xC1);
+    rig.clock.advance(std::chrono::nanoseconds{1});
+    EXPECT_EQ(rig.rd(reg::iir), 0xCC);
+  }
+  // Reading a byte acknowledges it; the byte left behind times out as the first did.
+  EXPECT_EQ(rig.rd(reg::rbr), 'a');
+  if (GetParam().at_once) {
+    EXPECT_EQ(rig.rd(reg::iir), 0xCC);
+  } else {
+    EXPECT_EQ(rig.rd(reg::iir), 0xC1);
+    rig.clock.advance(timeout);
+    EXPECT_EQ(rig.rd(reg::iir), 0xCC);
+  }
+  EXPECT_EQ(rig.rd(reg::rbr), 'b');
+  EXPECT_EQ(rig.rd(reg::iir), 0xC1);
+  EXPECT_FALSE(rig.uart.next_event());
+}
+
+INSTANTIATE_TEST_SUITE_P(Uart, TimeOutPacing,
+                         testing::Values(PacingCase{"SerialDevice", false, false, false},
+                                         PacingCase{"HostPaced", true, false, true},
+                                         PacingCase{"HostPacedMoreWaiting", true, true, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Uart, HostPacedTimeOutComesOnceTheWaitingBytesHaveCome) {
+  Rig rig{UartType::ns16550a};
+  rig.line.set_host_paced(true);
+  rig.line.set_host_input_waiting(true);
+  rig.wr(reg::fcr, pc::fcr::enable_trigger_14);
+  rig.wr(reg::ier, pc::ier::received_data);
+  rig.line.deliver("a");
+  EXPECT_EQ(rig.rd(reg::iir), 0xC1);
+  rig.clock.advance(2 * rig.uart.character_time());
+  // The rest arrives: nothing more waits, the time-out is due with no more time gone by.
+  rig.line.deliver("bc");
+  rig.line.set_host_input_waiting(false);
+  EXPECT_EQ(rig.rd(reg::iir), 0xCC);
+  EXPECT_EQ(rig.rd(reg::rbr), 'a');
+  // At the trigger level it is received data, whatever the pacing; the time-out keeps its
+  // character times there.
+  rig.line.deliver(std::string(12, 'x'));
+  EXPECT_EQ(rig.rd(reg::iir), 0xC4);
+  rig.clock.advance(4 * rig.uart.character_time());
+  EXPECT_EQ(rig.rd(reg::iir), 0xCC);
+}
+
 struct CharacterTimeCase {
   const char* name;
   std::uint16_t divisor;
@@ -467,6 +540,79 @@ TEST(Uart, DivisorLatchReachesTheLineOnlyThroughSetFormat) {
   rig.wr(reg::lcr, 0x1B | pc::lcr::set_break);
   EXPECT_TRUE(rig.line.break_on());
   EXPECT_EQ(rig.line.formats().size(), 2u);
+}
+
+// --- Output in spans -------------------------------------------------------------------
+
+// The same driver's work against a line that takes its bytes one by one and against one
+// that promises a budget (both draining at their pumps): every register read the same, the
+// same bytes on the line in the same order, but handed over in spans. The work mixes bursts
+// written while THR is empty, status reads, pumps and DTR drops; CTS and back-pressure come
+// and go as a host line's do, in a pump.
+TEST(UartSpans, RegistersAndBytesAsByteByByte) {
+  for (const std::size_t budget : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    Rig alone{UartType::ns16550a};
+    Rig spans{UartType::ns16550a};
+    for (Rig* rig : {&alone, &spans}) {
+      rig->line.set_drains_at_pump(true);
+      rig->wr(reg::fcr, pc::fcr::enable_trigger_14);
+      rig->wr(reg::ier, 0x0B);
+    }
+    spans.line.set_send_budget(budget);
+    std::minstd_rand random{7};
+    std::uint8_t next = 0;
+    for (int step = 0; step < 4000; ++step) {
+      const auto pick = random() % 100;
+      for (Rig* rig : {&alone, &spans}) {
+        if (pick < 55) {
+          if ((rig->rd(reg::lsr) & pc::lsr::thr_empty) != 0) {
+            for (int i = 0; i < 15; ++i) rig->wr(reg::thr, static_cast<std::uint8_t>(next + i));
+          }
+        } else if (pick < 85) {
+          rig->machine.delay_ms(0);  // a pump
+        } else if (pick < 90) {
+          rig->wr(reg::mcr, (pick & 1) != 0 ? 0x0A : 0x0B);
+        } else if (pick < 95) {
+          rig->line.set_cts_at(rig->clock.now(), (pick & 1) != 0);
+          rig->machine.delay_ms(0);
+        } else {
+          rig->line.set_back_pressure_at(rig->clock.now(), (pick & 1) != 0);
+          rig->machine.delay_ms(0);
+        }
+      }
+      if (pick < 55) next = static_cast<std::uint8_t>(next + 15);
+      for (const std::uint16_t r : {reg::lsr, reg::iir, reg::msr, reg::mcr, reg::lsr}) {
+        ASSERT_EQ(alone.rd(r), spans.rd(r))
+            << "budget " << budget << ", step " << step << ", register " << r;
+      }
+    }
+    for (Rig* rig : {&alone, &spans}) {
+      rig->line.set_back_pressure_at(rig->clock.now(), false);
+      rig->machine.delay_ms(0);
+      rig->machine.delay_ms(0);
+    }
+    EXPECT_EQ(alone.line.sent(), spans.line.sent()) << "budget " << budget;
+    EXPECT_GT(alone.line.sent().size(), 10000u);
+    EXPECT_EQ(alone.line.largest_send(), 1u);
+    EXPECT_EQ(spans.line.largest_send() > 1, budget > 1);
+  }
+}
+
+TEST(UartSpans, CollectedBytesAreNotYetSentAndGoBeforeDtrFalls) {
+  Rig rig{UartType::ns16550a};
+  rig.line.set_send_budget(100);
+  rig.wr(reg::thr, 'h');
+  rig.wr(reg::thr, 'i');
+  EXPECT_EQ(rig.rd(reg::lsr), 0x20);  // THR empty, the transmitter not: the line has them
+  EXPECT_EQ(rig.line.sent(), "");
+  rig.wr(reg::mcr, pc::mcr::rts | pc::mcr::out2);
+  EXPECT_EQ(rig.line.sent(), "hi");
+  EXPECT_FALSE(rig.line.dtr());
+  EXPECT_EQ(rig.rd(reg::lsr), 0x60);
+  rig.wr(reg::thr, '!');
+  rig.machine.delay_ms(0);  // the machine's pump hands them over before the line moves
+  EXPECT_EQ(rig.line.sent(), "hi!");
+  EXPECT_EQ(rig.line.sends(), 2u);
 }
 
 TEST(Uart, McrDrivesDtrAndRts) {
