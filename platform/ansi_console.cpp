@@ -72,10 +72,22 @@ Regs video_call(std::uint8_t function) {
 
 // Whether the byte is a decimal digit of a parameter.
 bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+// The control bytes the console acts on outside a sequence (every other byte is a glyph).
+constexpr std::uint32_t acted_on_controls =
+    1U << ascii::bel | 1U << ascii::bs | 1U << ascii::lf | 1U << ascii::cr | 1U << ascii::esc;
+constexpr bool is_acted_on(std::uint8_t byte) {
+  return byte < 0x20 && ((acted_on_controls >> byte) & 1U) != 0;
+}
 }  // namespace
 
-// Feeds one byte through the escape sequence state machine.
+// Feeds one byte through the escape sequence state machine. Outside a sequence, a byte
+// that is no control the console acts on is a glyph: it goes straight to the drawing.
 void AnsiConsole::write(std::uint8_t byte) {
+  if (state_ == State::text && !is_acted_on(byte)) {
+    glyph(byte);
+    return;
+  }
   switch (state_) {
     case State::text:
       if (byte == ascii::esc) {
@@ -184,8 +196,14 @@ void AnsiConsole::text(std::uint8_t byte) {
       beep();
       return;
     default:
-      break;
+      glyph(byte);
+      return;
   }
+}
+
+// A glyph at the cursor in the current attribute; the cursor moves on, past the last
+// column onto the next row (CR LF) while line wrap is on.
+void AnsiConsole::glyph(std::uint8_t byte) {
   const Cursor at = read_cursor();
   write_glyph(byte);
   if (at.column < last_column) {
@@ -303,15 +321,18 @@ void AnsiConsole::wrap_off() {
   }
 }
 
+// The INT 10h calls of every glyph (03h, 09h, 02h) are inline: they are the console's
+// per-character path.
+
 // INT 10h 03h.
-AnsiConsole::Cursor AnsiConsole::read_cursor() {
+inline AnsiConsole::Cursor AnsiConsole::read_cursor() {
   Regs regs = video_call(video_fn::read_cursor);
   machine_.int86(vec::video, regs);
   return {regs.dh(), regs.dl()};
 }
 
 // INT 10h 02h, page 0.
-void AnsiConsole::set_cursor(Cursor at) {
+inline void AnsiConsole::set_cursor(Cursor at) {
   Regs regs = video_call(video_fn::set_cursor);
   regs.set_dh(static_cast<std::uint8_t>(at.row));
   regs.set_dl(static_cast<std::uint8_t>(at.column));
@@ -340,7 +361,7 @@ void AnsiConsole::scroll_screen() {
 }
 
 // INT 10h 09h, one cell in the current attribute at the cursor.
-void AnsiConsole::write_glyph(std::uint8_t byte) {
+inline void AnsiConsole::write_glyph(std::uint8_t byte) {
   Regs regs = video_call(video_fn::write_char_attr);
   regs.set_al(byte);
   regs.set_bl(attribute_);

@@ -64,6 +64,7 @@ class AnsiConsole {
   void parameter_byte(std::uint8_t byte);
   void execute(std::uint8_t final_byte);
   void text(std::uint8_t byte);
+  void glyph(std::uint8_t byte);
 
   // The sequences, one per final byte.
   void cursor_up();

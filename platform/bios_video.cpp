@@ -11,49 +11,48 @@ constexpr int last_row = TextScreen::rows - 1;
 constexpr int last_column = TextScreen::columns - 1;
 }  // namespace
 
-// Dispatches one INT 10h call on AH.
+// Dispatches one INT 10h call on AH. The calls a console makes for every character (03h,
+// 09h with a count of 1, 02h) are a few loads and stores each, looked at first; the rest
+// are dispatched out of line.
 void BiosVideo::service(Regs& regs) {
-  switch (regs.ah()) {
-    case video_fn::set_cursor:
-      screen_.set_cursor(regs.dh(), regs.dl());
-      machine_.note_progress();
-      break;
-    case video_fn::read_cursor:
-      regs.set_dh(static_cast<std::uint8_t>(screen_.cursor_row()));
-      regs.set_dl(static_cast<std::uint8_t>(screen_.cursor_column()));
-      regs.cx = cursor_shape_underline;
-      break;
-    case video_fn::scroll_up:
-      screen_.scroll_up(regs.al(), regs.bh(), regs.ch(), regs.cl(), regs.dh(), regs.dl());
-      machine_.note_progress();
-      break;
-    case video_fn::read_char_attr: {
-      const Cell cell = screen_.at(screen_.cursor_row(), screen_.cursor_column());
-      regs.set_ah(cell.attribute);
-      regs.set_al(cell.character);
-      break;
-    }
-    case video_fn::write_char_attr:
-      write_run(regs.al(), regs.bl(), regs.cx);
-      machine_.note_progress();
-      break;
-    case video_fn::teletype:
-      teletype(regs.al());
-      machine_.note_progress();
-      break;
-    default:
-      break;
+  const std::uint8_t function = regs.ah();
+  if (function == video_fn::write_char_attr && regs.cx == 1) {
+    screen_.put_at_cursor(Cell{regs.al(), regs.bl()});
+    machine_.note_progress();
+  } else if (function == video_fn::read_cursor) {
+    regs.dx = static_cast<std::uint16_t>(screen_.cursor_row() << 8 | screen_.cursor_column());
+    regs.cx = cursor_shape_underline;
+  } else if (function == video_fn::set_cursor) {
+    screen_.set_cursor(regs.dh(), regs.dl());
+    machine_.note_progress();
+  } else {
+    other_function(regs);
   }
 }
 
-// Writes `count` copies of the cell from the cursor on, row after row, stopping at the
-// end of the screen: function 09h neither moves the cursor nor scrolls.
-void BiosVideo::write_run(std::uint8_t character, std::uint8_t attribute, std::uint16_t count) {
-  constexpr int cells = TextScreen::rows * TextScreen::columns;
-  int position = screen_.cursor_row() * TextScreen::columns + screen_.cursor_column();
-  for (int n = 0; n < count && position < cells; ++n, ++position) {
-    screen_.put(position / TextScreen::columns, position % TextScreen::columns,
-                Cell{character, attribute});
+// The functions that are not per character.
+void BiosVideo::other_function(Regs& regs) {
+  switch (regs.ah()) {
+    case video_fn::write_char_attr:
+      // Function 09h neither moves the cursor nor scrolls: a run stops at the screen's end.
+      screen_.fill_from_cursor(Cell{regs.al(), regs.bl()}, regs.cx);
+      machine_.note_progress();
+      return;
+    case video_fn::teletype:
+      teletype(regs.al());
+      machine_.note_progress();
+      return;
+    case video_fn::scroll_up:
+      screen_.scroll_up(regs.al(), regs.bh(), regs.ch(), regs.cl(), regs.dh(), regs.dl());
+      machine_.note_progress();
+      return;
+    case video_fn::read_char_attr: {
+      const Cell cell = screen_.at_cursor();
+      regs.ax = static_cast<std::uint16_t>(cell.attribute << 8 | cell.character);
+      return;
+    }
+    default:
+      return;
   }
 }
 
@@ -78,7 +77,7 @@ void BiosVideo::teletype(std::uint8_t character) {
       break;
   }
   // In text modes the teletype keeps the attribute the cell already has.
-  screen_.put(row, column, Cell{character, screen_.at(row, column).attribute});
+  screen_.put_at_cursor(Cell{character, screen_.at_cursor().attribute});
   if (column < last_column) {
     screen_.set_cursor(row, column + 1);
   } else {
@@ -95,7 +94,7 @@ void BiosVideo::line_feed() {
     screen_.set_cursor(row + 1, screen_.cursor_column());
     return;
   }
-  const std::uint8_t fill = screen_.at(row, screen_.cursor_column()).attribute;
+  const std::uint8_t fill = screen_.at_cursor().attribute;
   screen_.scroll_up(1, fill, 0, 0, last_row, last_column);
 }
 

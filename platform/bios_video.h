@@ -48,7 +48,8 @@ class BiosVideo {
   void service(Regs& regs);
 
  private:
-  void write_run(std::uint8_t character, std::uint8_t attribute, std::uint16_t count);
+  // Out of line, so that the per-character calls need no saved registers.
+  [[gnu::noinline]] void other_function(Regs& regs);
   void teletype(std::uint8_t character);
   void line_feed();
   Machine& machine_;

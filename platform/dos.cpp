@@ -30,8 +30,22 @@ void fail(Regs& regs, DosError error) {
 }
 }  // namespace
 
-// Dispatches one INT 21h call on AH.
+// Dispatches one INT 21h call on AH. Display-character of a printable byte with no break
+// pending and no key waiting (so no Ctrl-C to look at) is the program's per-character
+// output: straight to the console driver.
 void Dos::service(Regs& regs) {
+  if (regs.ah() == dos_fn::display_character && !break_pending_ && keys_.empty() &&
+      regs.dl() >= ' ') {
+    ++column_;
+    regs.set_al(regs.dl());
+    console_.write(regs.dl());
+    return;
+  }
+  dispatch(regs);
+}
+
+// Every call but the per-character one: the break, the Ctrl-C check, the functions.
+void Dos::dispatch(Regs& regs) {
   if (break_pending_) {
     // A Ctrl-Break also left its 0000h in the key buffer: it is the same break.
     if (keys_.peek() == ctrl_break_key) keys_.pop();

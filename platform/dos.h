@@ -89,6 +89,7 @@ class Dos {
   std::optional<std::string> environment(std::string_view name) const;
 
  private:
+  void dispatch(Regs& regs);
   void display_character(std::uint8_t character);
   void write_handle(Regs& regs);
   bool check_ctrl_c();

@@ -141,6 +141,73 @@ INSTANTIATE_TEST_SUITE_P(
         CallsCase{"RowBeyondTheScreenDoesNotMove", "\x1b[26;1H", {}}),
     [](const auto& p) { return std::string{p.param.name}; });
 
+// Glyphs take the console's per-character path: the same three calls wherever they come
+// from (after a sequence, a control the console does not act on, a dropped ESC), and the
+// line's end in each wrap mode.
+INSTANTIATE_TEST_SUITE_P(
+    Glyphs, ConsoleCalls,
+    ::testing::Values(
+        CallsCase{"AfterASequence",
+                  "\x1b[1mA",
+                  {{read_cursor}, {write_char, 'A', 0x000F, 1, 0}, {set_cursor, 0, 0, 0, 0x0001}}},
+        CallsCase{"ControlsNotActedOn",
+                  "\x01\t\x7f\xff",
+                  {{read_cursor},
+                   {write_char, 0x01, 0x0007, 1, 0},
+                   {set_cursor, 0, 0, 0, 0x0001},
+                   {read_cursor},
+                   {write_char, '\t', 0x0007, 1, 0},
+                   {set_cursor, 0, 0, 0, 0x0002},
+                   {read_cursor},
+                   {write_char, 0x7F, 0x0007, 1, 0},
+                   {set_cursor, 0, 0, 0, 0x0003},
+                   {read_cursor},
+                   {write_char, 0xFF, 0x0007, 1, 0},
+                   {set_cursor, 0, 0, 0, 0x0004}}},
+        CallsCase{"ByteAfterADroppedEsc",
+                  "\x1bQ",
+                  {{read_cursor}, {write_char, 'Q', 0x0007, 1, 0}, {set_cursor, 0, 0, 0, 0x0001}}},
+        CallsCase{"FinalByteOfAnUnknownSequence",
+                  "\x1b[5z",
+                  {{read_cursor}, {write_char, 'z', 0x0007, 1, 0}, {set_cursor, 0, 0, 0, 0x0001}}},
+        CallsCase{"WrapOffKeepsTheLastColumn",
+                  "\x1b[?7l\x1b[1;80Hxy",
+                  {{set_cursor, 0, 0, 0, 0x004F},
+                   {read_cursor},
+                   {write_char, 'x', 0x0007, 1, 0},
+                   {set_cursor, 0, 0, 0, 0x004F},
+                   {read_cursor},
+                   {write_char, 'y', 0x0007, 1, 0},
+                   {set_cursor, 0, 0, 0, 0x004F}}},
+        CallsCase{"WrapInTheLastCellScrolls",
+                  "\x1b[25;80Hx",
+                  {{set_cursor, 0, 0, 0, 0x184F},
+                   {read_cursor},
+                   {write_char, 'x', 0x0007, 1, 0},
+                   {read_cursor},
+                   {set_cursor, 0, 0, 0, 0x1800},
+                   {read_cursor},
+                   {scroll_up, 1, 0x0700, 0x0000, 0x184F},
+                   {set_cursor, 0, 0, 0, 0x1800}}}),
+    [](const auto& p) { return std::string{p.param.name}; });
+
+TEST_F(Console, GlyphsFollowTheCursorAFilterReports) {
+  VideoFilter filter{m};
+  // A filter that answers every cursor read with a place of its own: each glyph is drawn
+  // where the read said, and the cursor set one column on from there.
+  int reads = 0;
+  filter.rewrite = [&](pc::Regs& regs) {
+    if (regs.ah() != pc::video_fn::read_cursor) return;
+    ++reads;
+    m.screen().set_cursor(reads, 10 * reads);
+  };
+  write("ab");
+  EXPECT_EQ(m.screen().at(1, 10).character, 'a');
+  EXPECT_EQ(m.screen().at(2, 20).character, 'b');
+  EXPECT_EQ(row(), 2);
+  EXPECT_EQ(column(), 21);
+}
+
 TEST_F(Console, FilterThatKeepsTheStatusRowsRedirectsTheCursor) {
   VideoFilter filter{m};
   // The door's status rows are the last two: a move onto them is sent to row 23 (1-based).

@@ -234,6 +234,27 @@ TEST_F(Dos, TabReturnsASpaceInAl) {
   EXPECT_EQ(display('q').al(), 'q');
 }
 
+TEST_F(Dos, EveryByteFrom20hOnIsShownAndCountsAColumn) {
+  EXPECT_EQ(display(0xC9).al(), 0xC9);
+  EXPECT_EQ(display(' ').al(), ' ');
+  display("\x7f\tX");
+  EXPECT_EQ(m.screen().at(0, 0).character, 0xC9);
+  EXPECT_EQ(m.screen().at(0, 2).character, 0x7F);
+  EXPECT_EQ(m.screen().at(0, 8).character, 'X');
+}
+
+TEST_F(Dos, PendingBreakWithNoKeyWaitingComesBeforeAPrintableCharacter) {
+  Hook ctrl_c{m, pc::vec::ctrl_c};
+  display("ab");
+  m.ctrl_break();
+  ASSERT_TRUE(m.keys().empty());
+  const pc::Regs regs = display('c');
+  EXPECT_EQ(ctrl_c.functions, (std::vector<std::uint8_t>{pc::dos_fn::display_character}));
+  EXPECT_EQ(row_text(m.screen(), 1), "ab^C");
+  EXPECT_EQ(row_text(m.screen(), 2), "c");
+  EXPECT_EQ(regs.al(), 'c');
+}
+
 TEST_F(Dos, PendingBreakIsActedOnByTheNextCall) {
   Hook ctrl_c{m, pc::vec::ctrl_c};
   m.ctrl_break();

@@ -127,6 +127,39 @@ TEST_F(Video, ScrollUpMovesOnlyTheWindowAndNotTheCursor) {
   EXPECT_EQ(screen.cursor_column(), 7);
 }
 
+TEST_F(Video, WriteCharAttrOfOneCellInTheLastCellAndOfNone) {
+  set_cursor(24, 79);
+  call(pc::video_fn::write_char_attr, 'e', 0x001E, 1);
+  EXPECT_EQ(screen.at(24, 79), (pc::Cell{'e', 0x1E}));
+  EXPECT_EQ(screen.at(24, 78), (pc::Cell{}));
+  EXPECT_EQ(screen.cursor_row(), 24);
+  EXPECT_EQ(screen.cursor_column(), 79);
+  set_cursor(3, 3);
+  call(pc::video_fn::write_char_attr, 'n', 0x0070, 0);
+  EXPECT_EQ(screen.at(3, 3), (pc::Cell{}));
+}
+
+TEST_F(Video, ScrollUpOfWholeRowsLeavesTheRowsOutsideTheWindow) {
+  number_rows();
+  // The door's window: rows 0-22 across the screen, three lines up.
+  call(pc::video_fn::scroll_up, 3, 0x1700, 0x0000, 0x164F);
+  EXPECT_EQ(row_text(screen, 1), "row 3");
+  EXPECT_EQ(row_text(screen, 20), "row 22");
+  EXPECT_EQ(row_text(screen, 21), "");
+  EXPECT_EQ(row_text(screen, 23), "");
+  EXPECT_EQ(screen.at(20, 0).attribute, 0x17);
+  EXPECT_EQ(screen.at(22, 79).attribute, 0x17);
+  EXPECT_EQ(screen.at(19, 79).attribute, 0x07);
+  EXPECT_EQ(row_text(screen, 24), "row 23");
+  EXPECT_EQ(row_text(screen, 25), "row 24");
+  // Zero lines clears rows 5-7 only.
+  call(pc::video_fn::scroll_up, 0, 0x0700, 0x0500, 0x074F);
+  EXPECT_EQ(row_text(screen, 5), "row 7");
+  EXPECT_EQ(row_text(screen, 6), "");
+  EXPECT_EQ(row_text(screen, 8), "");
+  EXPECT_EQ(row_text(screen, 9), "row 11");
+}
+
 TEST_F(Video, ReadCursorAndCell) {
   set_cursor(12, 34);
   call(pc::video_fn::write_char_attr, 'Q', 0x001C, 1);
