@@ -17,16 +17,24 @@ pc::Nanoseconds RealClock::now() {
 pc::CalendarTime RealClock::local_time() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  pc::CalendarTime t;
-  t.year = local.tm_year + 1900;
-  t.month = local.tm_mon + 1;
-  t.day = local.tm_mday;
-  t.weekday = local.tm_wday;
-  t.hour = local.tm_hour;
-  t.minute = local.tm_min;
-  t.second = local.tm_sec;
+  if (!calendar_valid_ || ts.tv_sec != calendar_second_) {
+    // localtime_r alone never looks at TZ or the zone file again: tzset does (a stat of
+    // the zone file), once a second at most.
+    tzset();
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    calendar_.year = local.tm_year + 1900;
+    calendar_.month = local.tm_mon + 1;
+    calendar_.day = local.tm_mday;
+    calendar_.weekday = local.tm_wday;
+    calendar_.hour = local.tm_hour;
+    calendar_.minute = local.tm_min;
+    calendar_.second = local.tm_sec;
+    calendar_second_ = ts.tv_sec;
+    calendar_valid_ = true;
+    ++conversions_;
+  }
+  pc::CalendarTime t = calendar_;
   t.hundredths = static_cast<int>(ts.tv_nsec / 10'000'000);
   return t;
 }

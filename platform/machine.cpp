@@ -9,10 +9,8 @@ constexpr std::uint32_t ticks_per_day = 0x1800B0;
 }
 
 Machine::Machine(Clock& clock)
-    : clock_(clock),
-      ports_(0x10000, nullptr),
-      last_read_(0x10000, std::int16_t{-1}),
-      boundaries_per_reading_(std::max(1, clock.boundaries_per_reading())) {
+    : clock_(clock), boundaries_per_reading_(std::max(1, clock.boundaries_per_reading())) {
+  port_pages_.fill(&no_page_);
   map_ports(pic::command_port, 2, pic_);
   map_ports(Pit::counter0_port, 1, pit_);
   map_ports(Pit::control_port, 1, pit_);
@@ -22,7 +20,7 @@ Machine::Machine(Clock& clock)
   last_pump_ = now;
   vectors_[vec::timer] = InterruptVector::bind<Machine, &Machine::bios_timer_tick>(*this);
   vectors_[vec::video] = InterruptVector::bind<BiosVideo, &BiosVideo::service>(video_);
-  vectors_[vec::keyboard] = InterruptVector::bind<BiosKeyboard, &BiosKeyboard::service>(keyboard_);
+  vectors_[vec::keyboard] = InterruptVector::bind<Machine, &Machine::bios_keyboard>(*this);
   vectors_[vec::ctrl_break] = InterruptVector::bind<Machine, &Machine::dos_ctrl_break>(*this);
   vectors_[vec::dos] = InterruptVector::bind<Dos, &Dos::service>(dos_);
 }
@@ -37,18 +35,34 @@ void Machine::int86(std::uint8_t number, Regs& regs) {
   vectors_[number](regs);
 }
 
+void Machine::bios_keyboard(Regs& regs) {
+  // Counted down also when the service throws (a program's fatal error unwinds).
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+  } depth{key_service_depth_};
+  keyboard_.service(regs);
+}
+
 std::uint8_t Machine::inp(std::uint16_t port) {
   boundary();
-  PortDevice* device = ports_[port];
+  PortPage* page = port_pages_[page_of(port)];
+  // A port with no page has never been mapped or read: it reads FFh, a first read.
+  if (page == &no_page_) page = &port_page(port);
+  const auto index = static_cast<std::uint8_t>(port);
+  PortDevice* device = page->devices[index];
   const std::uint8_t value = device != nullptr ? device->read_port(port) : 0xFF;
   // A status register read that returns what it returned last time is a poll that found
   // nothing; any change is progress. Reads inside a hardware interrupt handler are the
   // handler's business, not the foreground's polling.
   if (hardware_depth_ > 0) return value;
-  if (last_read_[port] == value) {
+  if (page->last_read[index] == value) {
     note_empty_poll();
   } else {
-    last_read_[port] = value;
+    page->last_read[index] = value;
     note_progress();
   }
   return value;
@@ -56,7 +70,10 @@ std::uint8_t Machine::inp(std::uint16_t port) {
 
 void Machine::outp(std::uint16_t port, std::uint8_t value) {
   boundary();
-  if (PortDevice* device = ports_[port]; device != nullptr) device->write_port(port, value);
+  if (PortDevice* device = port_pages_[page_of(port)]->devices[static_cast<std::uint8_t>(port)];
+      device != nullptr) {
+    device->write_port(port, value);
+  }
   // Output by the foreground is progress; a handler's port writes (an EOI) are not, or
   // every timer tick would wake an idle program into another round of spinning.
   if (hardware_depth_ == 0) note_progress();
@@ -72,20 +89,36 @@ void Machine::delay_ms(unsigned ms) {
     wait_until(next_deadline(end));
     boundary(true);
   }
-  if (ms > 0) empty_polls_ = 0;
+  if (ms > 0) {
+    empty_polls_ = 0;
+    idle_waits_ = 0;
+  }
+}
+
+Machine::PortPage& Machine::port_page(std::uint16_t port) {
+  PortPage*& page = port_pages_[page_of(port)];
+  if (page == &no_page_) {
+    own_pages_.push_back(std::make_unique<PortPage>());
+    page = own_pages_.back().get();
+  }
+  return *page;
 }
 
 void Machine::map_ports(std::uint16_t first, std::uint16_t count, PortDevice& device) {
   for (std::uint32_t port = first; port < std::uint32_t{first} + count && port <= 0xFFFF; ++port) {
-    ports_[port] = &device;
-    last_read_[port] = -1;
+    PortPage& page = port_page(static_cast<std::uint16_t>(port));
+    page.devices[port & 0xFF] = &device;
+    page.last_read[port & 0xFF] = -1;
   }
 }
 
 void Machine::unmap_ports(std::uint16_t first, std::uint16_t count) {
   for (std::uint32_t port = first; port < std::uint32_t{first} + count && port <= 0xFFFF; ++port) {
-    ports_[port] = nullptr;
-    last_read_[port] = -1;
+    // A port with no page is unmapped and never read already.
+    if (!has_page(static_cast<std::uint16_t>(port))) continue;
+    PortPage& page = *port_pages_[page_of(static_cast<std::uint16_t>(port))];
+    page.devices[port & 0xFF] = nullptr;
+    page.last_read[port & 0xFF] = -1;
   }
 }
 
@@ -115,11 +148,28 @@ void Machine::note_empty_poll() {
   if (++empty_polls_ <= idle_threshold) return;
   // Never sleep inside a hardware interrupt handler: the foreground's next poll will.
   if (hardware_depth_ > 0) return;
-  wait_for_event();
+  const bool key_check = key_service_depth_ > 0;
+  if (!key_check && idle_waits_ >= per_tick_waits && device_polls_free_ > 0) {
+    // The same idle round as the key check that slept just now.
+    --device_polls_free_;
+    return;
+  }
+  idle_wait(key_check);
 }
 
 void Machine::wait_for_event() {
   wait_until(next_deadline(std::chrono::nanoseconds::max()));
+  boundary(true);
+}
+
+void Machine::idle_wait(bool key_check) {
+  // Idle for several waits in a row: nothing the program does is timed by the next tick.
+  const bool stretched = key_check && idle_waits_ >= per_tick_waits;
+  if (idle_waits_ < per_tick_waits) ++idle_waits_;
+  device_polls_free_ = stretched ? idle_threshold : 0;
+  wait_until(next_deadline(std::chrono::nanoseconds::max(), stretched ? stretched_wait_ticks : 1));
+  // Every tick that fell due meanwhile is delivered here, in order: the timer raises each
+  // one as the previous one is taken.
   boundary(true);
 }
 
@@ -177,8 +227,9 @@ void Machine::deliver_interrupts() {
   }
 }
 
-std::chrono::nanoseconds Machine::next_deadline(std::chrono::nanoseconds limit) const {
-  auto deadline = std::min(limit, pit_.next_due());
+std::chrono::nanoseconds Machine::next_deadline(std::chrono::nanoseconds limit,
+                                                std::int64_t ticks) const {
+  auto deadline = std::min(limit, pit_.due_in(ticks));
   for (const HostEndpoint* endpoint : endpoints_) {
     if (const auto event = endpoint->next_event()) deadline = std::min(deadline, *event);
   }

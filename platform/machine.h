@@ -15,19 +15,38 @@
 // Idle costs nothing: polls that find nothing (a key check with no key, a port read that
 // returns what it returned last time) are counted, any progress resets the count, and past
 // `idle_threshold` the next such poll blocks in the clock's wait on the host descriptors
-// until one is ready or the next timer tick is due. After a wait that no descriptor ended,
-// the host endpoints may skip reading their descriptors until the program makes progress
-// again: nothing came, and whatever comes meanwhile ends the next wait at once.
+// until one is ready, an endpoint's next event comes or a timer tick is due. After a wait
+// that no descriptor ended, the host endpoints may skip reading their descriptors until
+// the program makes progress again: nothing came, and whatever comes meanwhile ends the
+// next wait at once.
+//
+// A program waiting for its user sleeps through the ticks nobody waits for. The first
+// `per_tick_waits` idle waits after progress end at the next tick, so that what a program
+// times by ticks in its polls (a lone ESC reported two ticks on) keeps its time. From then
+// on, an empty key check of the BIOS keyboard service (INT 16h, also through DOS) sleeps
+// up to `stretched_wait_ticks` ticks (about half a second), after which every tick that
+// fell due is delivered in order, each as its own IRQ0, before the check returns: what
+// the ticks drive runs at most that much late, and no tick is lost or doubled. A key, a
+// byte from the caller or a signal still ends the wait at once (they are descriptors). A
+// program's own INT 16h handler chains to this service and is counted the same. The
+// device polls of the same round (a FOSSIL or port status looked at after the key check)
+// pass without a further sleep, up to `idle_threshold` of them. Other empty polls keep
+// sleeping one tick each: a program that waits on a device often bounds its wait by a
+// count of polls (a closing message offered byte by byte to a full output buffer), which
+// must stay a bounded time.
 //
 // Vectors at reset: 08h BIOS timer tick (counts the BIOS tick, INT 1Ch, EOI), 10h BIOS
 // video, 16h BIOS keyboard, 1Bh the DOS Ctrl-Break hook, 21h DOS; every other vector is
 // empty (an IRET), which includes 14h: no FOSSIL driver answers until one is loaded.
 // Ports at reset: 20h-21h the interrupt controller, 40h and 43h the timer's channel 0.
+// Only ports that have been mapped or read cost memory: the port space is kept in pages of
+// 256 ports, each made on its first use; every other port reads FFh.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/ansi_console.h"
@@ -73,6 +92,11 @@ class Machine {
  public:
   // Empty polls in a row that are still spun through before the next one blocks.
   static constexpr int idle_threshold = 32;
+  // Idle waits after progress that end at the next tick; the later key checks sleep
+  // through up to `stretched_wait_ticks` ticks (10 ticks: 549 ms, fewer than two wake-ups
+  // a second).
+  static constexpr int per_tick_waits = 4;
+  static constexpr std::int64_t stretched_wait_ticks = 10;
   static constexpr std::chrono::nanoseconds pump_interval = std::chrono::milliseconds{1};
 
   explicit Machine(Clock& clock);
@@ -112,11 +136,13 @@ class Machine {
   // Idle detection: devices and services report what their polls found.
   void note_progress() {
     empty_polls_ = 0;
+    idle_waits_ = 0;
     descriptors_quiet_ = false;
   }
   void note_empty_poll();
   // Blocks until a host descriptor is ready, a scripted event or the next tick is due,
-  // then pumps and delivers. The keyboard's waiting read and the idle polls use it.
+  // then pumps and delivers. The keyboard's waiting read and the FOSSIL driver's waits use
+  // it; the idle polls wait as `idle_wait` says.
   void wait_for_event();
 
   // The host's interrupt signal (SIGINT, SIGTERM): Ctrl-Break, as the BIOS keyboard
@@ -170,8 +196,28 @@ class Machine {
   }
   void bios_timer_tick(Regs& regs);
   void dos_ctrl_break(Regs& regs);
-  std::chrono::nanoseconds next_deadline(std::chrono::nanoseconds limit) const;
+  // The BIOS keyboard service in the vector table: the polls inside it are key checks.
+  void bios_keyboard(Regs& regs);
+  // The wait of an empty poll past the threshold: until a host descriptor is ready, an
+  // endpoint's event or a tick is due (the next one; for a key check once `per_tick_waits`
+  // idle waits have passed since progress, the `stretched_wait_ticks`-th), then pumps and
+  // delivers every tick that fell due.
+  void idle_wait(bool key_check);
+  // The earliest of `limit`, the `ticks`-th tick from now and the endpoints' events.
+  std::chrono::nanoseconds next_deadline(std::chrono::nanoseconds limit,
+                                         std::int64_t ticks = 1) const;
   void wait_until(std::chrono::nanoseconds deadline);
+
+  // 256 ports: the device behind each and the value each last returned (-1 never read).
+  struct PortPage {
+    PortPage() { last_read.fill(-1); }
+    std::array<PortDevice*, 256> devices{};
+    std::array<std::int16_t, 256> last_read;
+  };
+  // The page of `port`, made on first use.
+  PortPage& port_page(std::uint16_t port);
+  bool has_page(std::uint16_t port) const { return port_pages_[page_of(port)] != &no_page_; }
+  static unsigned page_of(std::uint16_t port) { return unsigned{port} >> 8; }
 
   Clock& clock_;
   Pic8259 pic_;
@@ -184,13 +230,22 @@ class Machine {
   Dos dos_{*this, console_, keys_};
 
   std::array<InterruptVector, 256> vectors_{};
-  std::vector<PortDevice*> ports_;       // by port address
-  std::vector<std::int16_t> last_read_;  // the value each port last returned; -1 never read
+  // The pages by the port's high byte: a page of its own once a port in it has been mapped
+  // or read, until then `no_page_`, which has no device and is never written (so that a
+  // write finds its device, or none, without a test for a missing page).
+  PortPage no_page_;
+  std::array<PortPage*, 256> port_pages_;
+  std::vector<std::unique_ptr<PortPage>> own_pages_;
   std::vector<HostEndpoint*> endpoints_;
   std::vector<HostDescriptor> descriptors_;  // scratch for the idle wait
   bool interrupt_flag_ = true;
   int hardware_depth_ = 0;  // hardware interrupt handlers running now
   int empty_polls_ = 0;
+  int idle_waits_ = 0;         // idle waits since the last progress or delay, up to per_tick_waits
+  int key_service_depth_ = 0;  // BIOS keyboard services running now
+  // Device polls that may still pass after a stretched wait: set by every idle wait, and
+  // looked at only once `per_tick_waits` waits have passed since progress.
+  int device_polls_free_ = 0;
   bool descriptors_quiet_ = false;
   const int boundaries_per_reading_;
   int boundaries_to_reading_ = 0;  // boundaries left before the clock is read again

@@ -25,12 +25,24 @@ void Pit::step(std::int64_t periods) {
   due_fraction_ = fraction % period_denominator;
 }
 
+std::chrono::nanoseconds Pit::due_in(std::int64_t ticks) const {
+  if (line_.level()) return std::chrono::nanoseconds::max();
+  const std::int64_t later = std::max<std::int64_t>(ticks, 1) - 1;
+  const std::int64_t fraction = due_fraction_ + later * period_remainder;
+  return std::chrono::nanoseconds{due_ns_ + later * period_whole_ns +
+                                  fraction / period_denominator};
+}
+
 void Pit::advance(std::chrono::nanoseconds now) {
   now_ns_ = std::max(now_ns_, now.count());
-  if (line_.level() || now.count() < due_ns_) return;
+  raise_if_due();
+}
+
+void Pit::raise_if_due() {
+  if (line_.level() || now_ns_ < due_ns_) return;
   // Keep no more than about a second of backlog: after a long stop (a shell, a suspended
   // process) the older ticks are gone, as if the timer had been stopped.
-  const std::int64_t late_periods = (now.count() - due_ns_) / period_whole_ns;
+  const std::int64_t late_periods = (now_ns_ - due_ns_) / period_whole_ns;
   if (late_periods >= max_backlog) {
     const std::int64_t drop = late_periods - (max_backlog - 1);
     step(drop);
@@ -41,7 +53,10 @@ void Pit::advance(std::chrono::nanoseconds now) {
   line_.set(true);
 }
 
-void Pit::acknowledged() { line_.set(false); }
+void Pit::acknowledged() {
+  line_.set(false);
+  raise_if_due();
+}
 
 std::uint16_t Pit::count() const {
   // Input clocks since the start, rounded up: the count reloads exactly when a tick falls

@@ -16,8 +16,11 @@
 //
 // The timer holds its output line high from the moment a tick falls due until the CPU
 // acknowledges that IRQ0; the next tick is raised only after that, so every tick reaches
-// the handler as its own interrupt, in order. Ticks that fell due more than about a
-// second ago are dropped rather than delivered in a burst.
+// the handler as its own interrupt, in order. A tick already due at the acknowledgement
+// (a backlog from a long idle sleep or a stretch with interrupts off) is raised at once,
+// so the whole backlog is taken back to back without waiting for the next reading of the
+// clock. Ticks that fell due more than about a second ago are dropped rather than
+// delivered in a burst.
 #pragma once
 
 #include <chrono>
@@ -49,13 +52,14 @@ class Pit final : public PortDevice {
   // Takes the machine's time (every reading of its clock) and raises IRQ0 when a tick is
   // due and the previous one has been taken.
   void advance(std::chrono::nanoseconds now);
-  // The CPU took IRQ0: the output falls, ready for the next tick.
+  // The CPU took IRQ0: the output falls, and rises again at once for a tick already due.
   void acknowledged();
   // When the next tick falls due (for the idle wait's deadline). While a raised tick has
   // not been taken (masked, or interrupts off) the timer waits for that, not for time.
-  std::chrono::nanoseconds next_due() const {
-    return line_.level() ? std::chrono::nanoseconds::max() : std::chrono::nanoseconds{due_ns_};
-  }
+  std::chrono::nanoseconds next_due() const { return due_in(1); }
+  // When the `ticks`-th tick from now falls due (1: the next one), exactly; the same
+  // `max()` while a raised tick has not been taken.
+  std::chrono::nanoseconds due_in(std::int64_t ticks) const;
   // Ticks raised so far (each one an IRQ0 edge).
   std::uint64_t ticks_raised() const { return raised_; }
   std::uint64_t ticks_dropped() const { return dropped_; }
@@ -67,6 +71,8 @@ class Pit final : public PortDevice {
 
  private:
   void step(std::int64_t periods);
+  // Raises IRQ0 when a tick is due at the last reading and the previous one was taken.
+  void raise_if_due();
 
   IrqLine line_;
   std::int64_t start_ns_ = 0;

@@ -117,6 +117,25 @@ TEST_P(ClockReadings, DelaysAfterIdlePollsEndAtTheirDeadlines) {
   EXPECT_GT(clock.waits, waits);
 }
 
+// A key check that has slept through several ticks has taken every one of them when it
+// returns, also when a run of boundaries shares one reading of the clock: the timer raises
+// each tick of the backlog as the one before it is taken.
+TEST_P(ClockReadings, ALongIdleWaitsTicksAllArriveBeforeTheCheckReturns) {
+  CountingClock clock{GetParam()};
+  pc::Machine m{clock};
+  const pc::Nanoseconds start = clock.time;
+  for (int poll = 0; poll < 80; ++poll) {
+    ASSERT_FALSE(key_waiting(m));
+    // Tick k falls due at the whole nanosecond at or below k periods.
+    const std::int64_t elapsed = (clock.time - start).count();
+    const auto owed = static_cast<std::uint32_t>(((elapsed + 1) * pc::Pit::period_denominator - 1) /
+                                                 pc::Pit::period_numerator);
+    ASSERT_EQ(m.bios_ticks(), owed) << "poll " << poll;
+  }
+  EXPECT_GT(m.bios_ticks(), static_cast<std::uint32_t>(5 * pc::Machine::stretched_wait_ticks));
+  EXPECT_EQ(m.pit().ticks_dropped(), 0u);
+}
+
 // "Per8": the clock lets eight boundaries share one reading.
 std::string per_reading_name(const testing::TestParamInfo<int>& p) {
   std::string name = "Per";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "platform/machine.h"
@@ -100,6 +101,49 @@ TEST(Timer, BiosTickCallsUserTickVector) {
   m.delay_ms(1'000);
   EXPECT_EQ(static_cast<std::uint32_t>(user_ticks), m.bios_ticks());
   EXPECT_EQ(m.bios_ticks(), ticks_in(1s));
+}
+
+// When tick `k` after the start falls due: the whole nanosecond at or below k periods (in
+// two parts, so that a day of ticks stays within 64 bits).
+std::chrono::nanoseconds tick_time(std::int64_t k) {
+  return std::chrono::nanoseconds{k * pc::Pit::period_whole_ns +
+                                  k * pc::Pit::period_remainder / pc::Pit::period_denominator};
+}
+
+TEST(TimerDue, TheKthTickFromNowIsExactOverLongRuns) {
+  pc::Pic8259 pic;
+  pc::Pit pit;
+  pit.connect(pc::IrqLine{pic, 0});
+  pit.start(0ns);
+  for (const std::int64_t k : {1, 2, 10, 19, 1000, 65543, 1'573'040}) {
+    EXPECT_EQ(pit.due_in(k), tick_time(k)) << k;
+  }
+  pit.advance(tick_time(7));  // tick 1 raised, not yet taken: the timer waits for that
+  EXPECT_EQ(pit.due_in(3), std::chrono::nanoseconds::max());
+  pic.acknowledge(0);
+  pit.acknowledged();  // tick 2 raised at once
+  pic.acknowledge(0);
+  pit.acknowledged();
+  EXPECT_EQ(pit.due_in(1), std::chrono::nanoseconds::max()) << "tick 3 is due as well";
+}
+
+// A backlog is raised tick by tick, each as soon as the one before it has been taken,
+// without waiting for the next reading of the clock.
+TEST(TimerDue, ABacklogIsRaisedAsEachTickIsTaken) {
+  pc::Pic8259 pic;
+  pc::Pit pit;
+  pit.connect(pc::IrqLine{pic, 0});
+  pit.start(0ns);
+  pit.advance(tick_time(4));
+  for (std::uint64_t k = 1; k <= 4; ++k) {
+    EXPECT_EQ(pit.ticks_raised(), k);
+    EXPECT_EQ(pic.irr() & 0x01, 0x01) << "tick " << k;
+    pic.acknowledge(0);
+    pit.acknowledged();
+  }
+  EXPECT_EQ(pit.ticks_raised(), 4u);
+  EXPECT_EQ(pic.irr() & 0x01, 0);
+  EXPECT_EQ(pit.next_due(), tick_time(5));
 }
 
 // ---- Channel 0's count, latched (00h to port 43h) and read from port 40h ----
