@@ -1,10 +1,8 @@
 #include "host/serial_setup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string_view>
 
 #include "host/door32_line.h"
@@ -12,6 +10,7 @@
 #include "host/lines/dead_line.h"
 #include "host/open_line.h"
 #include "platform/machine.h"
+#include "platform/port_argument.h"
 #include "platform/serial_config.h"
 
 namespace host {
@@ -21,10 +20,9 @@ namespace {
 constexpr int fossil_ports = 8;
 constexpr std::uint16_t uart_registers = 8;
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+// The argument at `index` of the command line, or null.
+const char* argument_at(std::span<char* const> arguments, std::size_t index) {
+  return index < arguments.size() ? arguments[index] : nullptr;
 }
 
 // The base's name as OMPAIR_UART_<base> spells it: hexadecimal, capital letters.
@@ -36,25 +34,6 @@ std::string base_name(std::uint16_t base) {
     if (digit != 0 || !text.empty() || shift == 0) text += digits[digit];
   }
   return text;
-}
-
-// The IRQ a PORT:base:irq argument gives for `base`, if one does.
-std::optional<int> irq_from_arguments(std::span<char* const> arguments, std::uint16_t base) {
-  for (char* const argument : arguments) {
-    if (argument == nullptr) continue;
-    const std::string text = upper(argument);
-    const auto at = text.find("PORT:");
-    if (at == std::string::npos) continue;
-    const auto second = text.find(':', at + 5);
-    if (second == std::string::npos) continue;
-    const std::string field = text.substr(at + 5, second - (at + 5));
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(field.c_str(), &end, 16);
-    if (end == field.c_str() || *end != '\0' || value != base) continue;
-    const int irq = std::atoi(text.c_str() + second + 1);
-    if (irq >= 0 && irq <= 7) return irq;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -139,29 +118,19 @@ SerialSetup::SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environme
       machine_.map_ports(com.base, uart_registers, *lazy_.back());
     }
   }
-  // A UART at another base, for a PORT:base:irq argument.
-  std::vector<std::uint16_t> named_bases;
-  for (char* const argument : arguments) {
-    if (argument == nullptr) continue;
-    const std::string text = upper(argument);
-    const auto at = text.find("PORT:");
-    if (at == std::string::npos) continue;
-    const auto second = text.find(':', at + 5);
-    if (second == std::string::npos) continue;
-    char* end = nullptr;
-    const std::string field = text.substr(at + 5, second - (at + 5));
-    // PORT:F:n names a FOSSIL port, as the door reads it: no UART.
-    if (!field.empty() && field[0] == 'F') continue;
-    const unsigned long base = std::strtoul(field.c_str(), &end, 16);
-    if (end == field.c_str() || *end != '\0' || base == 0 || base > 0xFFF8) continue;
-    bool standard = false;
-    for (const pc::ComPort com : pc::com_ports) standard = standard || com.base == base;
-    if (standard) continue;
-    const auto b = static_cast<std::uint16_t>(base);
-    if (std::find(named_bases.begin(), named_bases.end(), b) != named_bases.end()) continue;
-    named_bases.push_back(b);
-    const auto irq = irq_from_arguments(arguments, b);
-    if (!irq) continue;  // the door itself refuses the argument
+  // A UART at another base, for a PORT:base:irq argument read as the door reads it (the
+  // third argument over the second). A COM port's base already stands on its line; a base
+  // whose eight registers would run past the last port, or base 0, is left unwired (the door
+  // then finds no UART there).
+  const pc::PortArgument port_argument =
+      pc::read_port_argument(argument_at(arguments, 3), argument_at(arguments, 2));
+  const bool standard =
+      std::any_of(pc::com_ports.begin(), pc::com_ports.end(),
+                  [&](pc::ComPort com) { return com.base == port_argument.base; });
+  if (port_argument.kind == pc::PortArgument::Kind::uart && port_argument.base != 0 &&
+      port_argument.base <= 0x10000 - uart_registers && !standard) {
+    const std::uint16_t b = port_argument.base;
+    const int irq = port_argument.irq;
     const std::string variable = "OMPAIR_UART_" + base_name(b);
     const char* address = env(variable.c_str());
     if (address == nullptr) {
@@ -173,12 +142,12 @@ SerialSetup::SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environme
                    base_name(b).c_str(), variable.c_str());
       Port port;
       port.line = std::make_unique<DeadLine>();
-      port.uart = std::make_unique<pc::Uart16550>(machine_, b, *irq, *port.line, config_);
+      port.uart = std::make_unique<pc::Uart16550>(machine_, b, irq, *port.line, config_);
       ports_.push_back(std::move(port));
-      continue;
+    } else {
+      note_stdio(address);
+      open_uart(b, irq, address, "UART " + base_name(b));
     }
-    note_stdio(address);
-    open_uart(b, *irq, address, "UART " + base_name(b));
   }
 
   for (int n = 0; n < fossil_ports; ++n) {

@@ -42,9 +42,8 @@ using Environment = std::function<const char*(const char*)>;
 class SerialSetup {
  public:
   // Reads the settings through `env`, and the command line (argv: the program, then the
-  // drop file's path, read for a DOOR32.SYS's connection, and the port argument, for the
-  // IRQ of a PORT:base:irq whose base has an OMPAIR_UART_<base>). Messages go to
-  // `messages`.
+  // drop file's path, read for a DOOR32.SYS's connection, and the port argument, read as
+  // the door reads it, for the UART of a PORT:base:irq). Messages go to `messages`.
   SerialSetup(pc::Machine& machine, pc::Clock& clock, const Environment& env,
               std::span<char* const> arguments, std::FILE* messages = stderr);
   ~SerialSetup();

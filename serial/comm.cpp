@@ -5,6 +5,7 @@
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "platform/pc.h"
+#include "platform/port_argument.h"
 #include "serial/fossil.h"
 #include "serial/modem.h"
 #include "sysop/sysop_keys.h"
@@ -42,15 +43,6 @@ constexpr int argument_ok = 0;
 constexpr int argument_malformed = 7;
 constexpr int argument_no_fossil = 8;
 
-// How much of an argument is looked at: "PORT" within the first 15 characters, exactly
-// two colons within the first 12, the base cut to 4 digits, the IRQ to 2.
-constexpr std::size_t argument_length = 15;
-constexpr std::size_t colon_span = 12;
-constexpr std::size_t field2_start = 5;
-constexpr std::size_t base_digits = 4;
-constexpr std::size_t irq_digits = 2;
-constexpr std::uint16_t highest_irq = 7;
-
 // DOS function 35h: the handler now in the vector.
 pc::InterruptVector dos_get(std::uint8_t number) {
   pc::Regs regs;
@@ -69,37 +61,9 @@ void dos_set(std::uint8_t number, pc::InterruptVector handler) {
   pc::int86(dos_vector, regs);
 }
 
-// The first 15 characters of an argument, upper-cased; empty for an absent one.
-std::array<char, argument_length + 1> upper_prefix(const char* text) {
-  std::array<char, argument_length + 1> out{};
-  for (std::size_t i = 0; text != nullptr && i < argument_length && text[i] != '\0'; ++i) {
-    const char c = text[i];
-    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return out;
-}
-
-// Whether the upper-cased prefix holds "PORT".
-bool names_port(const std::array<char, argument_length + 1>& text) {
-  for (std::size_t i = 0; i + 4 <= argument_length && text[i] != '\0'; ++i) {
-    if (text[i] == 'P' && text[i + 1] == 'O' && text[i + 2] == 'R' && text[i + 3] == 'T') {
-      return true;
-    }
-  }
-  return false;
-}
-
-// A hexadecimal digit's value, or -1.
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // PORT:F:n: the driver initialises FOSSIL port n - 1, or the argument fails with 8.
-int apply_fossil_argument(const char* field3) {
-  if (field3[0] < '1' || field3[0] > '9') return argument_malformed;
-  door_info.port_number = static_cast<std::int16_t>(field3[0] - '0' - 1);
+int apply_fossil_argument(std::uint8_t port) {
+  door_info.port_number = static_cast<std::int16_t>(port);
   const std::uint16_t answered = fossil_initialise();
   if (answered == 0) return argument_no_fossil;
   serial_port.fossil_init_function = answered;
@@ -109,22 +73,9 @@ int apply_fossil_argument(const char* field3) {
 }
 
 // PORT:base:irq: a UART at that base on that line, in place of the COM table.
-int apply_uart_argument(const char* field2, std::size_t field2_length, const char* field3) {
-  if (field2_length == 0) return argument_malformed;
-  unsigned base = 0;
-  for (std::size_t i = 0; i < field2_length && i < base_digits; ++i) {
-    const int digit = hex_value(field2[i]);
-    if (digit < 0) return argument_malformed;
-    base = base * 16 + static_cast<unsigned>(digit);
-  }
-  unsigned irq = 0;
-  std::size_t digits = 0;
-  for (; digits < irq_digits && field3[digits] >= '0' && field3[digits] <= '9'; ++digits) {
-    irq = irq * 10 + static_cast<unsigned>(field3[digits] - '0');
-  }
-  if (digits == 0 || irq > highest_irq) return argument_malformed;
-  serial_port.base = static_cast<std::uint16_t>(base);
-  serial_port.irq = static_cast<std::uint16_t>(irq);
+int apply_uart_argument(std::uint16_t base, std::uint8_t irq) {
+  serial_port.base = base;
+  serial_port.irq = irq;
   serial_port.vector = static_cast<std::uint8_t>(irq + pc::pic::vector_base);
   serial_port.irq_mask = static_cast<std::uint8_t>(1u << irq);
   serial_port.custom_port = 1;
@@ -182,32 +133,20 @@ bool comm_port_chosen() {
 // Not local and the port active.
 bool comm_sending() { return door_info.local_mode == 0 && (serial_port.port_active & 1) != 0; }
 
-// The third argument wins over the second; the first of them that names PORT is parsed.
+// The third argument wins over the second; the first of them that names PORT is read.
 int apply_port_argument(const char* third, const char* second) {
-  std::array<char, argument_length + 1> text{};
-  bool found = false;
-  for (const char* argument : {third, second}) {
-    if (argument == nullptr) continue;
-    text = upper_prefix(argument);
-    if (names_port(text)) {
-      found = true;
-      break;
-    }
+  const pc::PortArgument argument = pc::read_port_argument(third, second);
+  switch (argument.kind) {
+    case pc::PortArgument::Kind::none:
+      return argument_ok;
+    case pc::PortArgument::Kind::malformed:
+      return argument_malformed;
+    case pc::PortArgument::Kind::fossil:
+      return apply_fossil_argument(argument.fossil_port);
+    case pc::PortArgument::Kind::uart:
+      return apply_uart_argument(argument.base, argument.irq);
   }
-  if (!found) return argument_ok;
-
-  std::size_t colons = 0;
-  std::size_t second_colon = 0;
-  for (std::size_t i = 0; i < colon_span && text[i] != '\0'; ++i) {
-    if (text[i] != ':') continue;
-    if (++colons == 2) second_colon = i;
-  }
-  if (colons != 2 || second_colon < field2_start) return argument_malformed;
-  const char* field2 = text.data() + field2_start;
-  const std::size_t field2_length = second_colon - field2_start;
-  const char* field3 = text.data() + second_colon + 1;
-  if (field2_length > 0 && field2[0] == 'F') return apply_fossil_argument(field3);
-  return apply_uart_argument(field2, field2_length, field3);
+  return argument_malformed;
 }
 
 // Opens the direct driver's port (when there is one) and installs the door's handlers.

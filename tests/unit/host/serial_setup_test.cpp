@@ -97,6 +97,8 @@ TEST_F(SerialSetupTest, PortArgumentNamesAUartWithOrWithoutALine) {
       {"PORT:2A0:5", false, 0x2A0, false, unbacked},
       {"port:2a0:5", false, 0x2A0, false, unbacked},
       {"PORT:2A0:5", true, 0x2A0, true, ""},
+      // The door reads the first four digits of the base, and the host wires that base.
+      {"PORT:02A05:5", true, 0x2A0, true, ""},
       {"PORT:2F8:3", false, 0x2F8, false, ""},  // COM2: its default device, opened when used
       {"PORT:F:1", false, 0x2F8, false, ""},    // the FOSSIL driver's port 0, no UART
   };
@@ -104,8 +106,12 @@ TEST_F(SerialSetupTest, PortArgumentNamesAUartWithOrWithoutALine) {
     SCOPED_TRACE(c.argument + std::string(c.named ? " named" : ""));
     settings.clear();
     if (c.named) settings["OMPAIR_UART_2A0"] = "FD:" + std::to_string(dup(fds[0]));
+    std::string program = "ompair";
+    std::string drop_file = "DOOR.SYS";
     std::string argument = c.argument;
-    char* arguments[] = {argument.data(), argument.data()};  // said once, also when repeated
+    // As the door reads its port argument: the third over the second; said once, also when
+    // both name the port.
+    char* arguments[] = {program.data(), drop_file.data(), argument.data(), argument.data()};
     std::FILE* messages = std::tmpfile();
     std::string text;
     {
