@@ -8,6 +8,7 @@
 #include "platform/pc.h"
 #include "serial/comm.h"
 #include "serial/modem.h"
+#include "serial/uart_isr.h"
 #include "term/local_screen.h"
 #include "term/terminal.h"
 

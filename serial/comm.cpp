@@ -1,13 +1,14 @@
 #include "serial/comm.h"
 
-#include <array>
-
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "platform/pc.h"
 #include "platform/port_argument.h"
+#include "platform/serial_config.h"
 #include "serial/fossil.h"
 #include "serial/modem.h"
+#include "serial/sender.h"
+#include "serial/uart_isr.h"
 #include "sysop/sysop_keys.h"
 #include "term/local_screen.h"
 #include "term/prompts.h"
@@ -22,21 +23,6 @@ constexpr std::uint8_t timer_vector = pc::vec::timer;
 constexpr std::uint8_t video_vector = pc::vec::video;
 constexpr std::uint8_t dos_vector = pc::vec::dos;
 constexpr std::uint8_t break_vector = pc::vec::ctrl_c;
-
-// The PC's COM ports as the BIOS numbers them.
-struct ComEntry {
-  std::uint16_t base;
-  std::uint8_t irq;
-  std::uint8_t vector;
-  std::uint8_t mask;
-};
-constexpr std::array<ComEntry, 4> com_table{{
-    {0x3F8, 4, 0x0C, 0x10},
-    {0x2F8, 3, 0x0B, 0x08},
-    {0x3E8, 4, 0x0C, 0x10},
-    {0x2E8, 3, 0x0B, 0x08},
-}};
-static_assert(com_table.size() == 4, "COM1 to COM4");
 
 // Results of the port argument.
 constexpr int argument_ok = 0;
@@ -72,12 +58,17 @@ int apply_fossil_argument(std::uint8_t port) {
   return argument_ok;
 }
 
+// The UART at `base` on the master controller's line `irq`: its vector and mask bit follow.
+void choose_uart(std::uint16_t base, int irq) {
+  serial_port.base = base;
+  serial_port.irq = static_cast<std::uint16_t>(irq);
+  serial_port.vector = static_cast<std::uint8_t>(pc::pic::vector_base + irq);
+  serial_port.irq_mask = static_cast<std::uint8_t>(1u << irq);
+}
+
 // PORT:base:irq: a UART at that base on that line, in place of the COM table.
 int apply_uart_argument(std::uint16_t base, std::uint8_t irq) {
-  serial_port.base = base;
-  serial_port.irq = irq;
-  serial_port.vector = static_cast<std::uint8_t>(irq + pc::pic::vector_base);
-  serial_port.irq_mask = static_cast<std::uint8_t>(1u << irq);
+  choose_uart(base, irq);
   serial_port.custom_port = 1;
   door_info.local_mode = 0;
   return argument_ok;
@@ -192,15 +183,12 @@ void door_comm_open(int port) {
 // Base and IRQ from the port argument or the COM table, DTR up, and the carrier test.
 void select_port(int port) {
   if (serial_port.custom_port != 1) {
-    if (port < 1 || port > static_cast<int>(com_table.size())) {
+    if (port < 1 || port > static_cast<int>(pc::com_ports.size())) {
       serial_port.port_active = 0;
       return;
     }
-    const ComEntry& com = com_table[static_cast<std::size_t>(port - 1)];
-    serial_port.base = com.base;
-    serial_port.irq = com.irq;
-    serial_port.vector = com.vector;
-    serial_port.irq_mask = com.mask;
+    const pc::ComPort com = pc::com_ports[static_cast<std::size_t>(port - 1)];
+    choose_uart(com.base, com.irq);
   }
   if (!uart_present()) {
     // An I/O address with nothing behind it is no port, as a number outside the table.

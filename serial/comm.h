@@ -40,8 +40,10 @@ inline constexpr std::uint8_t mcr_close_no_carrier = pc::mcr::dtr | pc::mcr::out
 inline constexpr std::uint8_t fcr_on = pc::fcr::enable_trigger_14;
 inline constexpr std::uint8_t fcr_off_first = pc::fcr::enable;
 inline constexpr std::uint8_t fcr_off = 0x00;
-inline constexpr std::uint8_t iir_nothing_pending = 0x01;
+inline constexpr std::uint8_t iir_nothing_pending = static_cast<std::uint8_t>(pc::IirCause::none);
+// Bit 7 of IIR, the upper of the two the 16550A sets while its FIFOs are on.
 inline constexpr std::uint8_t iir_fifo_working = 0x80;
+static_assert((pc::iir::fifos_enabled & iir_fifo_working) != 0);
 inline constexpr std::uint8_t iir_always_zero = 0x30;  // bits 5-4: no UART sets them
 }  // namespace uart_value
 static_assert(uart_value::ier_sending == 0x0B && uart_value::ier_not_sending == 0x0D);
@@ -120,11 +122,3 @@ inline std::uint16_t uart_port(std::uint16_t offset) {
 bool comm_port_chosen();
 // Bytes go to the caller: not a local call, and the port is active.
 bool comm_sending();
-
-// The caller's side of the terminal.
-void door_comm_puts(const char* text);
-void door_comm_putc(std::uint8_t byte);
-int door_comm_waiting();
-std::uint8_t door_comm_getc();
-std::uint16_t door_comm_tx_count();
-int door_comm_drain();

@@ -4,6 +4,8 @@
 #include "door/door_info.h"
 #include "platform/pc.h"
 #include "serial/fossil.h"
+#include "serial/sender.h"
+#include "serial/uart_isr.h"
 
 void modem_reset() {
   serial_port.cts_blocked = 0;
@@ -69,6 +71,8 @@ std::uint16_t door_carrier() {
   const std::uint8_t msr = pc::inp(uart_port(pc::uart_reg::msr));
   return (msr & pc::msr::dcd) != 0 ? msr : 0;
 }
+
+bool uart_cts_on() { return (pc::inp(uart_port(pc::uart_reg::msr)) & pc::msr::cts) != 0; }
 
 // Reads the modem lines into the indicators. On the UART, DTR, RTS and OUT2 go back on
 // first; MCR is rewritten only when it differs, so that a sender polling the line while

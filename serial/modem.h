@@ -34,6 +34,8 @@ void door_lower_dtr();
 void door_raise_dtr();
 // The modem status when carrier detect is on, else 0.
 std::uint16_t door_carrier();
+// Whether the UART's MSR shows CTS on (a plain read: no line indicator changes).
+bool uart_cts_on();
 // 0, 1 or 3 as above; refreshes cts_blocked, dsr, dcd (and dtr on the UART).
 int door_comm_line_status();
 void send_direct(std::uint8_t byte);

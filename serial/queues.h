@@ -1,5 +1,5 @@
-// The two byte queues between the door and its UART interrupt handler, and the handler's
-// side of them.
+// The two byte queues between the door and its UART interrupt handler, and the index
+// arithmetic both share.
 //
 //   TransmitQueue  4096 bytes: filled by the foreground (tx_enqueue), emptied by the
 //                  handler (send_burst). At most 4095 data bytes; a flow-control byte the
@@ -14,6 +14,9 @@
 // both sizes are powers of two. The foreground changes an index or a count only with
 // interrupts disabled.
 //
+// The handler's side of the queues is in serial/uart_isr.h, the foreground's in
+// serial/sender.h.
+//
 // Bytes from the caller with a meaning of their own: 0Bh Ctrl-K (stop the output now
 // queued, while Ctrl-K checking is on), 13h XOFF (hold output until the next byte).
 #pragma once
@@ -21,8 +24,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/regs.h"
 
 struct TransmitQueue {
   static constexpr std::size_t size = 4096;
@@ -48,6 +49,42 @@ struct ReceiveQueue {
 };
 static_assert((ReceiveQueue::size & ReceiveQueue::mask) == 0, "a power of two");
 
+// The ring's index arithmetic, the same for both queues. The caller checks room and count
+// first and holds interrupts off where the other side could run in between.
+
+// The byte at head: the newest.
+template <class Queue>
+void ring_push(Queue& queue, std::uint8_t byte) {
+  queue.buffer[queue.head] = byte;
+  queue.head = static_cast<std::uint16_t>((queue.head + 1) & Queue::mask);
+  ++queue.count;
+}
+
+// The byte in front of tail: the next to be taken.
+template <class Queue>
+void ring_push_front(Queue& queue, std::uint8_t byte) {
+  queue.tail = static_cast<std::uint16_t>((queue.tail - 1) & Queue::mask);
+  queue.buffer[queue.tail] = byte;
+  ++queue.count;
+}
+
+// The byte at tail: the oldest, taken off.
+template <class Queue>
+std::uint8_t ring_pop(Queue& queue) {
+  const std::uint8_t byte = queue.buffer[queue.tail];
+  queue.tail = static_cast<std::uint16_t>((queue.tail + 1) & Queue::mask);
+  --queue.count;
+  return byte;
+}
+
+// Empty, both indices back at the start.
+template <class Queue>
+void ring_clear(Queue& queue) {
+  queue.count = 0;
+  queue.head = 0;
+  queue.tail = 0;
+}
+
 // The flow-control bytes of the line.
 namespace flow_byte {
 inline constexpr std::uint8_t ctrl_k = 0x0B;
@@ -55,20 +92,6 @@ inline constexpr std::uint8_t xon = 0x11;
 inline constexpr std::uint8_t xoff = 0x13;
 }  // namespace flow_byte
 
-// The UART's interrupt handler: serves every pending cause, then EOI and the IER rewrite.
-void uart_isr(pc::Regs& regs);
-// One byte from the receive buffer register into the ReceiveQueue, or a flow-control act.
-void receive_byte();
-// Up to tx_burst bytes from the TransmitQueue to the transmit holding register.
-void send_burst();
-// Queues one byte to send (foreground); a full queue refuses it and counts tx_overflows.
-void tx_enqueue(std::uint8_t byte);
-// Re-arms the transmit interrupt after bytes were queued (foreground).
-void tx_start();
-// Puts a flow-control byte in front of everything queued; call with interrupts disabled.
-void tx_priority(std::uint8_t byte);
-// Throws away everything queued for the caller.
-void tx_flush();
 // Room left in the TransmitQueue for data bytes.
 std::uint16_t tx_free();
 // 1 when Ctrl-K checking is on and a Ctrl-K has been seen: output is to stop.

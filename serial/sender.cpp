@@ -17,6 +17,8 @@
 // A Ctrl-Break (the BIOS break flag: the local keyboard's, or the host's interrupt
 // signal) ends every one of these waits at once, the exit's drain included: the program
 // has been told to stop, and nobody waits any longer for a caller who takes nothing.
+#include "serial/sender.h"
+
 #include <cstdint>
 
 #include "clock/call_clock.h"
@@ -26,6 +28,7 @@
 #include "serial/fossil.h"
 #include "serial/modem.h"
 #include "serial/queues.h"
+#include "serial/uart_isr.h"
 #include "term/prompts.h"
 #include "term/terminal.h"
 
@@ -40,9 +43,6 @@ constexpr std::uint16_t drain_try_limit = 5;
 // full bursts instead of one interrupt per byte, and a Ctrl-K or XOFF from the caller waits
 // at most this long to be seen.
 constexpr std::size_t queue_run_limit = 512;
-
-// Whether MSR shows CTS on.
-bool cts_on() { return (pc::inp(uart_port(pc::uart_reg::msr)) & pc::msr::cts) != 0; }
 
 // A Ctrl-Break has come: the call is ending and no wait for the caller goes on.
 bool break_seen() { return pc::ctrl_break_flag(); }
@@ -141,9 +141,7 @@ bool queue_run(const char*& next) {
   std::size_t queued = 0;
   pc::disable_interrupts();
   while (*next != '\0' && queue.count < TransmitQueue::data_limit && queued < queue_run_limit) {
-    queue.buffer[queue.head] = static_cast<std::uint8_t>(*next);
-    queue.head = static_cast<std::uint16_t>((queue.head + 1) & TransmitQueue::mask);
-    ++queue.count;
+    ring_push(queue, static_cast<std::uint8_t>(*next));
     ++next;
     ++queued;
   }
@@ -192,7 +190,7 @@ int drain_uart() {
             step = DrainStep::transmitter;
             break;
           }
-          if (cts_on()) {
+          if (uart_cts_on()) {
             // The transmitter is working: no try is counted.
             serial_port.drain_tries = 0;
             keep_transmitter_armed();
@@ -287,9 +285,7 @@ std::uint8_t door_comm_getc() {
     pc::enable_interrupts();
     return 0;
   }
-  const std::uint8_t byte = queue.buffer[queue.tail];
-  queue.tail = static_cast<std::uint16_t>((queue.tail + 1) & ReceiveQueue::mask);
-  --queue.count;
+  const std::uint8_t byte = ring_pop(queue);
   if (serial_port.rx_throttled != 0 && queue.count <= ReceiveQueue::release_at) {
     serial_port.rx_throttled = 0;
     tx_priority(flow_byte::xon);

@@ -8,6 +8,8 @@
 //   11             receiver line status (LSR)    read and ignored
 //   10             received data, FIFO time-out  receive_byte
 //   01             THR empty                     send_burst
+#include "serial/uart_isr.h"
+
 #include <cstdint>
 
 #include "clock/call_clock.h"
@@ -19,12 +21,17 @@
 
 namespace {
 
-// IIR bits 2-1, the cause of highest priority.
+// IIR bits 2-1, the cause of highest priority. Bit 3 is not looked at: the 16550A's
+// character time-out (0Ch) reads as received data, as on the older UARTs.
 constexpr std::uint8_t iir_cause_bits = 0x06;
-constexpr std::uint8_t cause_modem_status = 0x00;
-constexpr std::uint8_t cause_thr_empty = 0x02;
-constexpr std::uint8_t cause_received_data = 0x04;
-constexpr std::uint8_t cause_line_status = 0x06;
+constexpr std::uint8_t cause_bits(pc::IirCause cause) {
+  return static_cast<std::uint8_t>(static_cast<std::uint8_t>(cause) & iir_cause_bits);
+}
+constexpr std::uint8_t cause_modem_status = cause_bits(pc::IirCause::modem_status);
+constexpr std::uint8_t cause_thr_empty = cause_bits(pc::IirCause::thr_empty);
+constexpr std::uint8_t cause_received_data = cause_bits(pc::IirCause::received_data);
+constexpr std::uint8_t cause_line_status = cause_bits(pc::IirCause::line_status);
+static_assert(cause_bits(pc::IirCause::char_timeout) == cause_received_data);
 
 // LSR reads tx_priority makes at most while its byte leaves. THR takes the byte within a
 // character time; a host line that takes nothing (a full socket) holds it there, and the
@@ -77,9 +84,6 @@ bool transmit_interrupt_coming() {
   return (pc::inp(uart_port(pc::uart_reg::lsr)) & pc::lsr::thr_empty) == 0;
 }
 
-// Whether MSR shows CTS on.
-bool cts_on() { return (pc::inp(uart_port(pc::uart_reg::msr)) & pc::msr::cts) != 0; }
-
 }  // namespace
 
 // Runs with interrupts disabled throughout and never enables them.
@@ -92,7 +96,7 @@ void uart_isr(pc::Regs&) {
     while (serving) {
       switch (step) {
         case Step::modem_status:
-          if (cts_on()) {
+          if (uart_cts_on()) {
             arm_transmit();
             if (serial_port.xoff_held != 0) {
               serial_port.xoff_held = 0;
@@ -127,7 +131,7 @@ void uart_isr(pc::Regs&) {
           if ((lsr & pc::lsr::thr_empty) == 0 ||
               serial_port.ier_shadow != uart_value::ier_sending) {
             step = Step::receive;
-          } else if (!cts_on()) {
+          } else if (!uart_cts_on()) {
             step = Step::cts_off;
           } else {
             send_burst();
@@ -178,13 +182,8 @@ void receive_byte() {
     return;
   }
   ReceiveQueue& queue = serial_port.receive_queue;
-  if (queue.count >= ReceiveQueue::limit) {
-    queue.tail = static_cast<std::uint16_t>((queue.tail + 1) & ReceiveQueue::mask);
-    --queue.count;
-  }
-  queue.buffer[queue.head] = byte;
-  queue.head = static_cast<std::uint16_t>((queue.head + 1) & ReceiveQueue::mask);
-  ++queue.count;
+  if (queue.count >= ReceiveQueue::limit) ring_pop(queue);
+  ring_push(queue, byte);
   if (queue.count >= ReceiveQueue::throttle_at && serial_port.rx_throttled == 0) {
     serial_port.rx_throttled = 1;
     tx_priority(flow_byte::xoff);
@@ -199,9 +198,7 @@ void send_burst() {
     std::uint16_t written = 0;
     while (written < serial_port.tx_burst && queue.count != 0) {
       if ((door_comm_line_status() & line_status::hold) != 0) break;
-      pc::outp(uart_port(pc::uart_reg::thr), queue.buffer[queue.tail]);
-      queue.tail = static_cast<std::uint16_t>((queue.tail + 1) & TransmitQueue::mask);
-      --queue.count;
+      pc::outp(uart_port(pc::uart_reg::thr), ring_pop(queue));
       ++written;
     }
     serial_port.tx_busy = 1;
@@ -225,9 +222,7 @@ void tx_enqueue(std::uint8_t byte) {
     return;
   }
   pc::disable_interrupts();
-  queue.buffer[queue.head] = byte;
-  queue.head = static_cast<std::uint16_t>((queue.head + 1) & TransmitQueue::mask);
-  ++queue.count;
+  ring_push(queue, byte);
   pc::enable_interrupts();
   tx_start();
 }
@@ -248,9 +243,7 @@ void tx_priority(std::uint8_t byte) {
   if (queue.count >= TransmitQueue::size) {
     queue.buffer[queue.tail] = byte;
   } else {
-    queue.tail = static_cast<std::uint16_t>((queue.tail - 1) & TransmitQueue::mask);
-    queue.buffer[queue.tail] = byte;
-    ++queue.count;
+    ring_push_front(queue, byte);
   }
   if (serial_port.tx_busy != 0) return;
   serial_port.tx_busy = 1;
@@ -263,9 +256,6 @@ void tx_priority(std::uint8_t byte) {
 
 // Count, head and tail to 0; no burst is awaited any more.
 void tx_flush() {
-  TransmitQueue& queue = serial_port.transmit_queue;
-  queue.count = 0;
-  queue.head = 0;
-  queue.tail = 0;
+  ring_clear(serial_port.transmit_queue);
   serial_port.tx_busy = 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/pc.h"
 #include "serial/comm.h"
 #include "serial/fossil.h"
+#include "serial/sender.h"
 #include "sysop/status.h"
 #include "sysop/sysop_keys.h"
 #include "term/local_screen.h"

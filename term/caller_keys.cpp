@@ -25,6 +25,7 @@
 // sends a sequence in one piece, and they came before anything typed after the last poll.
 #include "platform/pc.h"
 #include "serial/comm.h"
+#include "serial/sender.h"
 #include "term/control_bytes.h"
 #include "term/terminal.h"
 

@@ -5,6 +5,7 @@
 
 #include "door/door_info.h"
 #include "serial/comm.h"
+#include "serial/sender.h"
 #include "term/colour_table.h"
 #include "term/local_screen.h"
 #include "term/terminal.h"

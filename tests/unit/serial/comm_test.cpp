@@ -8,6 +8,8 @@
 #include "clock/call_clock.h"
 #include "serial/modem.h"
 #include "serial/queues.h"
+#include "serial/sender.h"
+#include "serial/uart_isr.h"
 #include "sysop/sysop_keys.h"
 #include "term/local_screen.h"
 #include "tests/unit/serial/serial_call.h"

@@ -8,6 +8,7 @@
 
 #include "serial/modem.h"
 #include "serial/queues.h"
+#include "serial/sender.h"
 #include "term/prompts.h"
 #include "tests/support/uart_type_print.h"
 #include "tests/unit/serial/serial_call.h"

@@ -4,6 +4,7 @@
 
 #include "clock/call_clock.h"
 #include "serial/modem.h"
+#include "serial/sender.h"
 #include "term/prompts.h"
 #include "tests/unit/serial/serial_call.h"
 

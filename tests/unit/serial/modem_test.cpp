@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "door/door_exit.h"
+#include "serial/sender.h"
 #include "tests/unit/serial/serial_call.h"
 
 namespace serial_test {

@@ -11,6 +11,7 @@
 
 #include "clock/call_clock.h"
 #include "door/door_exit.h"
+#include "serial/sender.h"
 #include "sysop/sysop_keys.h"
 #include "term/terminal.h"
 #include "tests/support/at_time.h"

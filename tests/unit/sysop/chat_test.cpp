@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/sender.h"
 #include "sysop/sysop_keys.h"
 #include "term/prompts.h"
 #include "tests/unit/serial/serial_call.h"

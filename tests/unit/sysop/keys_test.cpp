@@ -13,6 +13,7 @@
 
 #include "door/pcboard_sys.h"
 #include "door/text.h"
+#include "serial/sender.h"
 #include "sysop/status.h"
 #include "sysop/sysop_keys.h"
 #include "term/prompts.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clock/call_clock.h"
+#include "serial/sender.h"
 #include "sysop/status.h"
 #include "sysop/sysop_keys.h"
 #include "term/prompts.h"

@@ -13,6 +13,7 @@
 #include "door/pcboard_sys.h"
 #include "door/text.h"
 #include "serial/comm.h"
+#include "serial/sender.h"
 #include "sysop/status.h"
 #include "tests/support/door_harness.h"
 #include "tests/unit/sysop/status_call.h"
