@@ -43,20 +43,21 @@ void Pic8259::write_port(std::uint16_t port, std::uint8_t value) {
     isr_ = 0;
     irr_ = 0;
     read_isr_ = false;
-    init_words_left_ = (value & 0x01) != 0 ? 2 : 1;
+    init_words_left_ = (value & pic::icw1_needs_icw4) != 0 ? 2 : 1;
     return;
   }
   if ((value & pic::ocw3_bit) != 0) {
-    if ((value & 0x02) != 0) read_isr_ = (value & 0x01) != 0;
+    if ((value & pic::ocw3_read_register) != 0) read_isr_ = (value & pic::ocw3_read_isr_bit) != 0;
     return;
   }
   end_of_interrupt(value);
 }
 
 void Pic8259::end_of_interrupt(std::uint8_t command) {
-  if ((command & 0xE0) == pic::specific_eoi) {
-    isr_ = static_cast<std::uint8_t>(isr_ & ~bit(command & 0x07));
-  } else if ((command & 0xE0) == pic::non_specific_eoi) {
+  const auto which = static_cast<std::uint8_t>(command & pic::ocw2_command_bits);
+  if (which == pic::specific_eoi) {
+    isr_ = static_cast<std::uint8_t>(isr_ & ~bit(command & pic::ocw2_level_bits));
+  } else if (which == pic::non_specific_eoi) {
     // Clears the highest-priority bit in service; with nothing in service it is ignored.
     const int irq = highest(isr_);
     if (irq < pic::lines) isr_ = static_cast<std::uint8_t>(isr_ & ~bit(irq));

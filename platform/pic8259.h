@@ -27,8 +27,19 @@ inline constexpr std::uint8_t non_specific_eoi = 0x20;
 inline constexpr std::uint8_t specific_eoi = 0x60;  // + IRQ number
 inline constexpr std::uint8_t ocw3_read_irr = 0x0A;
 inline constexpr std::uint8_t ocw3_read_isr = 0x0B;
+// Port 20h: bit 4 marks ICW1; else bit 3 marks OCW3, and its clearing OCW2.
 inline constexpr std::uint8_t icw1_bit = 0x10;
 inline constexpr std::uint8_t ocw3_bit = 0x08;
+// ICW1 bit 0 (IC4): an ICW4 follows ICW2.
+inline constexpr std::uint8_t icw1_needs_icw4 = 0x01;
+// OCW2 bits 7-5 (R, SL, EOI) say which command; bits 2-0 name the level of a specific EOI.
+inline constexpr std::uint8_t ocw2_command_bits = 0xE0;
+inline constexpr std::uint8_t ocw2_level_bits = 0x07;
+// OCW3 bit 1 (RR): bit 0 (RIS) chooses the register port 20h reads, ISR when set.
+inline constexpr std::uint8_t ocw3_read_register = 0x02;
+inline constexpr std::uint8_t ocw3_read_isr_bit = 0x01;
+static_assert(ocw3_read_irr == (ocw3_bit | ocw3_read_register));
+static_assert(ocw3_read_isr == (ocw3_bit | ocw3_read_register | ocw3_read_isr_bit));
 inline constexpr std::uint8_t vector_base = 0x08;
 inline constexpr int lines = 8;
 }  // namespace pic
