@@ -11,7 +11,7 @@
 #include "game/usage.h"
 #include "host/console.h"
 #include "host/posix_dos_files.h"
-#include "host/program_runner.h"
+#include "host/posix_program_runner.h"
 #include "host/real_clock.h"
 #include "host/serial_setup.h"
 #include "host/signals.h"

@@ -1,4 +1,4 @@
-#include "host/program_runner.h"
+#include "host/posix_program_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // Program execution with wait: exit statuses, programs that cannot start, the interrupt
 // and quit signals (ignored by us while the child runs, the child's own default), the
 // environment; the host's SIGTERM while the child runs, and the terminal the child gets.
-#include "host/program_runner.h"
+#include "host/posix_program_runner.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
