@@ -160,9 +160,11 @@ TEST_P(KeyDecoderTable, AllAtOnce) {
   EXPECT_FALSE(decoder.deadline()) << "nothing may be left held";
 }
 
+// Every split, the ends included: an empty read before or after the bytes changes nothing
+// either (and a one-byte input still gets its two cases).
 TEST_P(KeyDecoderTable, SplitAnywhere) {
   const std::string& bytes = GetParam().bytes;
-  for (std::size_t split = 1; split < bytes.size(); ++split) {
+  for (std::size_t split = 0; split <= bytes.size(); ++split) {
     KeyDecoder decoder;
     Keys keys = feed(decoder, bytes.substr(0, split), start);
     const Keys rest = feed(decoder, bytes.substr(split), start + 1ms);
