@@ -15,13 +15,13 @@
 namespace {
 
 // The closing messages by exit reason; \a is the bell.
-constexpr std::array<const char*, 5> exit_messages{
+constexpr auto exit_messages = std::to_array<const char*>({
     "Returning to system, Please wait...      \r\n",
     "\r\n\aCARRIER LOST!!",
     "\r\n\aAutomatic disconnect, Keyboard Timeout!",
     "\r\n\aSysop has requested your return to the board...",
     "\r\n\a Returning to system, time Expired!",
-};
+});
 static_assert(exit_messages.size() == 5, "exit reasons 0 to 4");
 
 // PCBOARD.SYS goes back with the credit the call ended with: what was set aside at

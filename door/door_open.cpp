@@ -32,14 +32,14 @@ struct DropFileName {
 };
 // DOOR32.SYS before DOOR.SYS: neither name holds the other, but a file name may hold both.
 // The host reads DOOR32.SYS by the same order (platform/door32_comm.h).
-constexpr std::array<DropFileName, 6> drop_file_names{{
+constexpr auto drop_file_names = std::to_array<DropFileName>({
     {"PCBOARD", DropFileKind::pcboard},
     {"CALLINFO.BBS", DropFileKind::callinfo},
     {"DORINFO", DropFileKind::dorinfo},
     {"DOOR32.SYS", DropFileKind::door32},
     {"DOOR.SYS", DropFileKind::door_sys},
     {"GENERIC.SYS", DropFileKind::generic},
-}};
+});
 static_assert(drop_file_names.size() == 6, "six drop-file names");
 
 // The work buffer for the text-file display: taken once, never given back, so that no call

@@ -26,7 +26,8 @@ constexpr std::size_t speed_line_limit = 5;
 constexpr const char* local_speed = "Local";
 
 // The connection speeds a CALLINFO.BBS speed code picks, by code.
-constexpr std::array<const char*, 6> speed_by_code{"2400", "300", "1200", "9600", "19200", "Local"};
+constexpr auto speed_by_code =
+    std::to_array<const char*>({"2400", "300", "1200", "9600", "19200", "Local"});
 static_assert(speed_by_code.size() == 6, "speed codes 0 to 5");
 
 // Ends the text at its first Ctrl-Z and turns every line end (CR LF, or a lone LF) into a

@@ -52,11 +52,11 @@ struct BoardLineStyle {
   BoardLine text;
   int colour_number;
 };
-constexpr std::array<BoardLineStyle, 3> board_row_lines = {{
+constexpr auto board_row_lines = std::to_array<BoardLineStyle>({
     {board_line(cp437::top_left, cp437::horizontal, cp437::top_right), colour::light_cyan},
     {board_line(cp437::vertical, ' ', cp437::vertical), colour::cyan},
     {board_line(cp437::bottom_left, cp437::horizontal, cp437::bottom_right), colour::blue},
-}};
+});
 static_assert(board_row_lines.size() == row_height);
 static_assert(board_row_lines[0].text.size() == 78);
 

@@ -13,7 +13,7 @@ using GlyphArt = std::array<std::string_view, glyph_rows>;
 
 // The 26 glyphs, A first; blanks at the right end of a row belong to the glyph.
 // clang-format off
-constexpr std::array<GlyphArt, glyph_count> glyph_art{{
+constexpr auto glyph_art = std::to_array<GlyphArt>({
     // A
     {"╓──────┐",
      "║ ┌──╖ │",
@@ -222,7 +222,7 @@ constexpr std::array<GlyphArt, glyph_count> glyph_art{{
      "║  └──┐",
      "╙─────┘",
      "       "},
-}};
+});
 // clang-format on
 static_assert(glyph_art.size() == glyph_count);
 
@@ -231,7 +231,7 @@ struct BoxCharacter {
   char32_t code_point;
   std::uint8_t byte;
 };
-constexpr std::array<BoxCharacter, 11> box_characters{{
+constexpr auto box_characters = std::to_array<BoxCharacter>({
     {U'╓', 0xD6},  // down double, right single
     {U'─', 0xC4},  // horizontal single
     {U'┐', 0xBF},  // down and left single
@@ -243,7 +243,7 @@ constexpr std::array<BoxCharacter, 11> box_characters{{
     {U'┘', 0xD9},  // up and left single
     {U'╜', 0xBD},  // up double, left single
     {U'└', 0xC0},  // up and right single
-}};
+});
 static_assert(box_characters.size() == 11);
 
 // The code page 437 byte of a glyph character; anything but a blank or one of the box

@@ -25,11 +25,11 @@ struct GlyphSpan {
 };
 
 // The glyphs of A to Z by letter (A to I, J to R, S to Z on the three lines below).
-inline constexpr std::array<GlyphSpan, glyph_count> glyph_spans{{
+inline constexpr auto glyph_spans = std::to_array<GlyphSpan>({
     {0, 8},   {9, 8},   {18, 7},  {26, 8},   {35, 7},  {43, 7},   {51, 8},  {60, 7},  {68, 5},
     {74, 7},  {82, 8},  {91, 6},  {98, 9},   {108, 9}, {118, 7},  {126, 7}, {134, 8}, {143, 8},
     {152, 7}, {160, 7}, {168, 7}, {176, 10}, {187, 9}, {197, 10}, {208, 7}, {216, 7},
-}};
+});
 static_assert(glyph_spans.size() == glyph_count);
 
 // Each glyph starts one blank column after the previous one, and the last one ends the rows.

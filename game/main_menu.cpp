@@ -22,12 +22,12 @@ struct MenuCommand {
   const char* text;
   void (*run)();
 };
-constexpr std::array<MenuCommand, 4> menu_commands = {{
+constexpr auto menu_commands = std::to_array<MenuCommand>({
     {'P', 10, colour::light_green, "(P) Play OmPair", play_game},
     {'H', 11, colour::light_cyan, "(H) Display help/rules", show_help},
     {'S', 12, colour::light_red, "(S) Show score board", show_score_board},
     {'Q', 13, colour::light_magenta, "(Q) Return to Board", quit_to_bbs},
-}};
+});
 static_assert(menu_commands.size() == 4);
 
 constexpr int title_colour = colour::white;

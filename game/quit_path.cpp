@@ -13,7 +13,7 @@ namespace {
 constexpr int closing_line_ends = 6;
 
 // The words for each way a call ends, in the order of CallEnd.
-constexpr std::array<const char*, 7> call_end_texts{
+constexpr auto call_end_texts = std::to_array<const char*>({
     "the caller quit",
     "carrier lost",
     "keyboard time-out",
@@ -21,7 +21,7 @@ constexpr std::array<const char*, 7> call_end_texts{
     "time expired",
     "Ctrl-Break (Ctrl-C, SIGINT or SIGTERM)",
     "a file error (OmPair.USR or OmPair.SCR could not be opened)",
-};
+});
 static_assert(call_end_texts.size() == static_cast<std::size_t>(CallEnd::file_error) + 1);
 
 }  // namespace

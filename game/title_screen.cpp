@@ -48,7 +48,7 @@ constexpr const char* box_top = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB
 constexpr const char* box_bottom = "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
 
 constexpr int picture_rows = 9;
-constexpr std::array<PictureRun, 25> title_picture = {{
+constexpr auto title_picture = std::to_array<PictureRun>({
     {1, 4, edge_top_colour, box_top},
     {1, 34, edge_top_colour, box_top},
     {2, 4, middle_colour, "\xB3    1     \xB3"},
@@ -81,7 +81,7 @@ constexpr std::array<PictureRun, 25> title_picture = {{
     {8, 41, middle_colour, "\xB3    19    \xB3"},
     {9, 20, edge_bottom_colour, box_bottom},
     {9, 41, edge_bottom_colour, box_bottom},
-}};
+});
 static_assert(title_picture.size() == 25);
 
 // The runs are drawn in order, left to right on each row: each must begin after the one

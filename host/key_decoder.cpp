@@ -45,7 +45,7 @@ struct ScanOf {
   char character;
   std::uint8_t scan;
 };
-constexpr std::array<ScanOf, 95> us_keys = {{
+constexpr auto us_keys = std::to_array<ScanOf>({
     {' ', 0x39}, {'1', 0x02},  {'!', 0x02}, {'2', 0x03}, {'@', 0x03}, {'3', 0x04},  {'#', 0x04},
     {'4', 0x05}, {'$', 0x05},  {'5', 0x06}, {'%', 0x06}, {'6', 0x07}, {'^', 0x07},  {'7', 0x08},
     {'&', 0x08}, {'8', 0x09},  {'*', 0x09}, {'9', 0x0A}, {'(', 0x0A}, {'0', 0x0B},  {')', 0x0B},
@@ -60,7 +60,7 @@ constexpr std::array<ScanOf, 95> us_keys = {{
     {'O', 0x18}, {'P', 0x19},  {'A', 0x1E}, {'S', 0x1F}, {'D', 0x20}, {'F', 0x21},  {'G', 0x22},
     {'H', 0x23}, {'J', 0x24},  {'K', 0x25}, {'L', 0x26}, {'Z', 0x2C}, {'X', 0x2D},  {'C', 0x2E},
     {'V', 0x2F}, {'B', 0x30},  {'N', 0x31}, {'M', 0x32},
-}};
+});
 static_assert(us_keys.size() == 0x7F - 0x20, "every printable ASCII character has a key");
 
 // Scan codes by ASCII character; 0 where the character has no key of its own.
@@ -132,7 +132,7 @@ enum class Named : std::uint8_t {
 struct KeyForms {
   std::uint16_t plain, shift, ctrl, alt;
 };
-constexpr std::array<KeyForms, 22> named_keys = {{
+constexpr auto named_keys = std::to_array<KeyForms>({
     {0x3B00, 0x5400, 0x5E00, 0x6800},  // F1
     {0x3C00, 0x5500, 0x5F00, 0x6900},  // F2
     {0x3D00, 0x5600, 0x6000, 0x6A00},  // F3
@@ -155,7 +155,7 @@ constexpr std::array<KeyForms, 22> named_keys = {{
     {0x5100, 0x5100, 0x7600, 0xA100},  // PgDn
     {0x5200, 0x5200, 0x9200, 0xA200},  // Ins
     {0x5300, 0x5300, 0x9300, 0xA300},  // Del
-}};
+});
 static_assert(named_keys.size() == static_cast<std::size_t>(Named::del) + 1);
 
 // xterm's modifier parameter: 1 + (Shift 1 | Alt 2 | Ctrl 4 | Meta 8).
@@ -185,13 +185,13 @@ struct TildeKey {
   int number;
   Named key;
 };
-constexpr std::array<TildeKey, 20> tilde_keys = {{
+constexpr auto tilde_keys = std::to_array<TildeKey>({
     {1, Named::home},    {2, Named::insert},    {3, Named::del},  {4, Named::end},
     {5, Named::page_up}, {6, Named::page_down}, {7, Named::home}, {8, Named::end},
     {11, Named::f1},     {12, Named::f2},       {13, Named::f3},  {14, Named::f4},
     {15, Named::f5},     {17, Named::f6},       {18, Named::f7},  {19, Named::f8},
     {20, Named::f9},     {21, Named::f10},      {23, Named::f11}, {24, Named::f12},
-}};
+});
 static_assert(tilde_keys.size() == 20);
 
 // ESC [ x and ESC O x with a letter final: the cursor keys, Home/End and F1-F4.
@@ -199,7 +199,7 @@ struct LetterKey {
   char final;
   Named key;
 };
-constexpr std::array<LetterKey, 10> letter_keys = {{
+constexpr auto letter_keys = std::to_array<LetterKey>({
     {'A', Named::up},
     {'B', Named::down},
     {'C', Named::right},
@@ -210,16 +210,16 @@ constexpr std::array<LetterKey, 10> letter_keys = {{
     {'Q', Named::f2},
     {'R', Named::f3},
     {'S', Named::f4},
-}};
+});
 static_assert(letter_keys.size() == 10);
 
 // rxvt's lower-case cursor finals: Shift with ESC [, Ctrl with ESC O.
-constexpr std::array<LetterKey, 4> rxvt_arrows = {{
+constexpr auto rxvt_arrows = std::to_array<LetterKey>({
     {'a', Named::up},
     {'b', Named::down},
     {'c', Named::right},
     {'d', Named::left},
-}};
+});
 static_assert(rxvt_arrows.size() == 4);
 
 // ESC O x from the numeric keypad in application mode: the characters, as the keypad's
@@ -228,7 +228,7 @@ struct KeypadKey {
   char final;
   std::uint16_t code;
 };
-constexpr std::array<KeypadKey, 18> keypad_keys = {{
+constexpr auto keypad_keys = std::to_array<KeypadKey>({
     {'M', 0x1C0D},
     {'j', 0x372A},
     {'k', 0x4E2B},
@@ -247,7 +247,7 @@ constexpr std::array<KeypadKey, 18> keypad_keys = {{
     {'x', 0x4838},
     {'y', 0x4939},
     {'X', 0x0D3D},
-}};
+});
 static_assert(keypad_keys.size() == 18);
 
 // The entry of `table` for final byte `final`; null when it has none.

@@ -99,13 +99,13 @@ struct SharingRule {
   bool denies_write;
 };
 // Indexed by the sharing mode (open mode bits 6-4).
-constexpr std::array<SharingRule, 5> sharing_rules{{
+constexpr auto sharing_rules = std::to_array<SharingRule>({
     {true, false, false},   // 000 compatibility
     {false, true, true},    // 001 deny read/write
     {false, false, true},   // 010 deny write
     {false, true, false},   // 011 deny read
     {false, false, false},  // 100 deny none
-}};
+});
 static_assert(sharing_rules.size() == static_cast<std::size_t>(Sharing::deny_none) + 1);
 
 // Whether the access and sharing values are ones DOS defines (invalid_access otherwise).

@@ -81,7 +81,9 @@ bool names_door32_sys(std::string_view path) {
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  constexpr std::array<std::string_view, 3> found_first{"PCBOARD", "CALLINFO.BBS", "DORINFO"};
+  constexpr auto found_first =
+      std::to_array<std::string_view>({"PCBOARD", "CALLINFO.BBS", "DORINFO"});
+  static_assert(found_first.size() == 3);
   for (const std::string_view earlier : found_first) {
     if (name.find(earlier) != std::string::npos) return false;
   }

@@ -8,11 +8,11 @@ struct TypeName {
   std::string_view name;
 };
 
-constexpr std::array<TypeName, 3> type_names{{
+constexpr auto type_names = std::to_array<TypeName>({
     {UartType::i8250, "8250"},
     {UartType::ns16450, "16450"},
     {UartType::ns16550a, "16550A"},
-}};
+});
 static_assert(type_names.size() == 3);
 
 // Compares ignoring the case of ASCII letters.

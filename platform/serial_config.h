@@ -32,12 +32,12 @@ struct ComPort {
 };
 
 // COM1 to COM4.
-inline constexpr std::array<ComPort, 4> com_ports{{
+inline constexpr auto com_ports = std::to_array<ComPort>({
     {0x3F8, 4},
     {0x2F8, 3},
     {0x3E8, 4},
     {0x2E8, 3},
-}};
+});
 static_assert(com_ports.size() == 4);
 
 }  // namespace pc

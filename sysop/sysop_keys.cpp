@@ -67,7 +67,7 @@ void toggle_page_bell() {
 namespace code = sysop_key_code;
 
 // The sysop keys in the order they are tested; each code appears once.
-constexpr std::array<SysopKey, 10> sysop_keys{{
+constexpr auto sysop_keys = std::to_array<SysopKey>({
     {code::f5, Taken::always_keeps_request, sysop_shell},
     {code::f8, Taken::always_keeps_request, end_call},
     {code::f9, Taken::always_keeps_request, toggle_display},
@@ -78,7 +78,7 @@ constexpr std::array<SysopKey, 10> sysop_keys{{
     {code::f3, Taken::with_flag_file, toggle_printer},
     {code::f7, Taken::with_flag_file, toggle_caller_alarm},
     {code::f4, Taken::with_flag_file, toggle_page_bell},
-}};
+});
 static_assert(sysop_keys.size() == 10);
 
 // The table's entry for a key code, or null.

@@ -8,7 +8,7 @@
 
 #include "term/terminal.h"
 
-inline constexpr std::array<const char*, 18> colour_table = {
+inline constexpr auto colour_table = std::to_array<const char*>({
     "\x1b[0m",         // attributes reset
     "\x1b[34;40;40m",  // blue
     "\x1b[0;32;40m",   // green
@@ -27,7 +27,7 @@ inline constexpr std::array<const char*, 18> colour_table = {
     "\x1b[1;37;40m",   // white
     "\x1b[0;30;47m",   // black on light grey
     "\x1b[0;31;47m",   // red on light grey
-};
+});
 static_assert(colour_table.size() == static_cast<std::size_t>(colour_count));
 
 // The colour every out-of-range number, and every number while graphics is off, becomes.

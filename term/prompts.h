@@ -38,7 +38,7 @@ inline constexpr int more = 11;
 }  // namespace message_index
 
 // The fixed texts by index (7 to 9 are not used).
-inline constexpr std::array<std::string_view, 12> message_texts{
+inline constexpr auto message_texts = std::to_array<std::string_view>({
     "<Screen Display On>",
     "Warning, Time adjusted due to upcoming event!",
     " Press (Enter) to continue: ",
@@ -51,7 +51,7 @@ inline constexpr std::array<std::string_view, 12> message_texts{
     "",
     " (Enter) or (Y)es, (N)o, (NS)nonstop? ",
     "More: ",
-};
+});
 static_assert(message_texts.size() == 12);
 
 // The fixed texts by index; indexes without a text give "".
