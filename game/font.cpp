@@ -1,5 +1,7 @@
 // The font's glyphs, written as they look (UTF-8 in this source, one string per glyph row,
 // as wide as the glyph), and the font rows built from them at compile time in code page 437.
+// This is the font's only source: tests/golden/font.txt is the banner's drawing of it,
+// written by the banner test when OMPAIR_UPDATE_GOLDEN is set.
 #include "game/font.h"
 
 #include <array>

@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -22,19 +19,11 @@
 #include "platform/cp437.h"
 #include "term/terminal.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/golden.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/game/game_call.h"
 
 namespace {
-
-std::string golden_font() {
-  const char* source = std::getenv("OMPAIR_SOURCE_DIR");
-  std::ifstream in(std::string(source != nullptr ? source : ".") + "/tests/golden/font.txt",
-                   std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string utf8_of(std::string_view cp437) {
   std::string text;
@@ -71,7 +60,9 @@ class Banner : public ::testing::Test {
 
 // Each glyph is cut out of the banner of its letter alone (centred by its width) and set
 // out as the font's pictures show them: a line of the letters over their glyphs, the
-// glyphs one blank column apart, seven rows.
+// glyphs one blank column apart, seven rows. The golden is the font's own pictures as the
+// banner draws them, written by this test with OMPAIR_UPDATE_GOLDEN: the font's source is
+// game/font.cpp alone, and the golden shows a change to it (or to the drawing) as a diff.
 TEST_F(Banner, EveryGlyphMatchesTheGoldenPictures) {
   const std::string_view blocks[] = {"ABCDEFG", "HIJKLMN", "OPQRSTU", "VWXYZ"};
   std::string shown;
@@ -90,7 +81,7 @@ TEST_F(Banner, EveryGlyphMatchesTheGoldenPictures) {
     shown += rstrip(heading) + "\n";
     for (const std::string& row : rows) shown += utf8_of(rstrip(row)) + "\n";
   }
-  EXPECT_EQ(shown, golden_font());
+  EXPECT_EQ(shown, testing_support::golden("font.txt", shown));
 }
 
 TEST_F(Banner, ABIsCentredAndCutIntoPieces) {

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "door/door_info.h"
@@ -15,24 +13,11 @@
 #include "game/game_state.h"
 #include "term/terminal.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/golden.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/game/game_call.h"
 
 namespace {
-
-// The golden picture of the title screen; with OMPAIR_UPDATE_GOLDEN set the test writes
-// it anew from what the screen shows (only on purpose, after a change of the picture).
-std::string golden_path() {
-  const char* source = std::getenv("OMPAIR_SOURCE_DIR");
-  return std::string(source != nullptr ? source : ".") + "/tests/golden/title_screen.txt";
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class TitleScreen : public ::testing::Test {
  protected:
@@ -54,10 +39,8 @@ TEST_F(TitleScreen, PictureAndTextsMatchTheGolden) {
             0);
 
   const std::string shown = testing_support::screen_text(h.screen(), 1, 23);
-  if (std::getenv("OMPAIR_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(golden_path(), std::ios::binary) << shown;
-  }
-  EXPECT_EQ(shown, read_text(golden_path()));
+  // The golden picture, written anew from the screen with OMPAIR_UPDATE_GOLDEN.
+  EXPECT_EQ(shown, testing_support::golden("title_screen.txt", shown));
   // Enter was taken and its prompt wiped; the cursor is back at the start of row 23.
   EXPECT_EQ(h.screen().cursor_row(), 22);
   EXPECT_EQ(h.screen().cursor_column(), 0);

@@ -16,6 +16,7 @@
 #include "serial/sender.h"
 #include "sysop/status.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/golden.h"
 #include "tests/unit/sysop/status_call.h"
 
 namespace status_test {
@@ -40,12 +41,9 @@ TEST_P(GoldenRows, StartUpDrawsTheNormalPage) {
   StatusCall call;
   ASSERT_NO_FATAL_FAILURE(call.start(GetParam().from, GetParam().path));
   const std::filesystem::path golden =
-      source_dir() / "tests" / "golden" / "status" / (std::string(GetParam().name) + ".txt");
+      std::filesystem::path("status") / (std::string(GetParam().name) + ".txt");
   const std::string shown = call.picture();
-  if (std::getenv("OMPAIR_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(golden, std::ios::binary) << shown;
-  }
-  EXPECT_EQ(shown, read_whole(golden)) << golden;
+  EXPECT_EQ(shown, testing_support::golden(golden, shown)) << golden;
 }
 
 INSTANTIATE_TEST_SUITE_P(
