@@ -3,7 +3,7 @@
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "door/pcboard_sys.h"
-#include "term/terminal.h"
+#include "term/output.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "serial/modem.h"
 #include "serial/uart_isr.h"
 #include "term/local_screen.h"
-#include "term/terminal.h"
+#include "term/output.h"
 
 namespace {
 

@@ -14,7 +14,9 @@
 #include "door/text_drop_file.h"
 #include "serial/comm.h"
 #include "sysop/status.h"
+#include "term/command_line.h"
 #include "term/local_screen.h"
+#include "term/output.h"
 #include "term/prompts.h"
 #include "term/terminal.h"
 

@@ -9,7 +9,7 @@
 #include "game/colours.h"
 #include "game/config.h"
 #include "game/font.h"
-#include "term/terminal.h"
+#include "term/output.h"
 
 BannerState banner;
 void banner_reset() { banner = BannerState{}; }

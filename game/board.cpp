@@ -13,7 +13,7 @@
 #include "game/colours.h"
 #include "game/config.h"
 #include "game/random.h"
-#include "term/terminal.h"
+#include "term/output.h"
 
 BoardState board;
 

@@ -8,7 +8,7 @@
 #include "game/board.h"
 #include "game/centring.h"
 #include "game/colours.h"
-#include "term/terminal.h"
+#include "term/output.h"
 
 namespace {
 

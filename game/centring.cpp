@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "term/terminal.h"
+#include "term/output.h"
 
 namespace {
 constexpr int line_width = 80;

@@ -12,7 +12,7 @@
 #include "game/game_state.h"
 #include "game/random.h"
 #include "platform/pc.h"
-#include "term/terminal.h"
+#include "term/output.h"
 
 GameData game_data;
 void game_data_reset() { game_data = GameData{}; }

@@ -4,7 +4,7 @@
 #include "game/centring.h"
 #include "game/player_file.h"
 #include "game/quit_path.h"
-#include "term/terminal.h"
+#include "term/output.h"
 
 namespace {
 constexpr int lines_before = 5;

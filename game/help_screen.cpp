@@ -1,8 +1,8 @@
 #include "game/help_screen.h"
 
 #include "game/colours.h"
+#include "term/output.h"
 #include "term/prompts.h"
-#include "term/terminal.h"
 
 // Shows OmPair.HLP (the word after H on the menu line is the display's option: NS shows it
 // without pauses) and waits for Enter, also when the file is missing.

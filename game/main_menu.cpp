@@ -9,6 +9,8 @@
 #include "game/play_game.h"
 #include "game/player_file.h"
 #include "game/quit_path.h"
+#include "term/command_line.h"
+#include "term/output.h"
 #include "term/terminal.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "game/game_state.h"
 #include "game/player_file.h"
 #include "game/saturating.h"
+#include "term/output.h"
 #include "term/terminal.h"
 
 namespace {

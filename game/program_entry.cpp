@@ -17,7 +17,7 @@
 #include "game/player_file.h"
 #include "game/quit_path.h"
 #include "game/title_screen.h"
-#include "term/terminal.h"
+#include "term/output.h"
 
 namespace {
 

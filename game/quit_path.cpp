@@ -6,7 +6,7 @@
 #include "door/door_info.h"
 #include "game/player_file.h"
 #include "serial/comm.h"
-#include "term/terminal.h"
+#include "term/output.h"
 
 namespace {
 

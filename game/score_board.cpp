@@ -12,8 +12,8 @@
 #include "game/player_record.h"
 #include "game/user_file.h"
 #include "platform/pc.h"
+#include "term/output.h"
 #include "term/prompts.h"
-#include "term/terminal.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "game/config.h"
 #include "game/player_file.h"
 #include "game/saturating.h"
+#include "term/command_line.h"
+#include "term/output.h"
 #include "term/terminal.h"
 
 namespace {

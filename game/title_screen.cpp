@@ -5,8 +5,8 @@
 
 #include "game/centring.h"
 #include "game/colours.h"
+#include "term/output.h"
 #include "term/prompts.h"
-#include "term/terminal.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "game/player_file.h"
 #include "game/quit_path.h"
 #include "game/solve.h"
+#include "term/command_line.h"
+#include "term/output.h"
 #include "term/terminal.h"
 
 namespace {

@@ -29,8 +29,8 @@
 #include "serial/modem.h"
 #include "serial/queues.h"
 #include "serial/uart_isr.h"
+#include "term/key_input.h"
 #include "term/prompts.h"
-#include "term/terminal.h"
 
 namespace {
 

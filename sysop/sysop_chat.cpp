@@ -6,7 +6,10 @@
 
 #include "door/door_info.h"
 #include "sysop/sysop_keys.h"
+#include "term/caller_keys.h"
 #include "term/control_bytes.h"
+#include "term/key_input.h"
+#include "term/output.h"
 #include "term/prompts.h"
 #include "term/terminal.h"
 

@@ -11,8 +11,8 @@
 #include "sysop/status.h"
 #include "sysop/sysop_keys.h"
 #include "term/local_screen.h"
+#include "term/output.h"
 #include "term/prompts.h"
-#include "term/terminal.h"
 
 namespace {
 

@@ -23,6 +23,8 @@
 // bytes without a final is dropped there. Bytes already in the receive queue are always
 // taken as the sequence's next bytes, however long the door took to read them: a terminal
 // sends a sequence in one piece, and they came before anything typed after the last poll.
+#include "term/caller_keys.h"
+
 #include "platform/pc.h"
 #include "serial/comm.h"
 #include "serial/sender.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 
-#include "term/terminal.h"
+#include "term/output.h"
 
 inline constexpr auto colour_table = std::to_array<const char*>({
     "\x1b[0m",         // attributes reset

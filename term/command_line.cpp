@@ -1,9 +1,13 @@
 // The command line: one upper-cased line of input, and the word splitter that cuts it
 // into words in place (separators space and ';', runs of them counting as one).
+#include "term/command_line.h"
+
 #include <cstring>
 #include <string_view>
 
 #include "door/text.h"
+#include "term/line_editor.h"
+#include "term/output.h"
 #include "term/terminal.h"
 
 namespace {

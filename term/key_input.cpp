@@ -6,11 +6,14 @@
 // Asking DOS rather than the BIOS whether a key waits is what lets Ctrl-C end the call at
 // any prompt: the BIOS check would hand the 03h to the door as a key, which every input
 // ignores, before DOS's own check during output could see it.
+#include "term/key_input.h"
+
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "platform/pc.h"
 #include "sysop/status.h"
 #include "sysop/sysop_keys.h"
+#include "term/caller_keys.h"
 #include "term/terminal.h"
 
 namespace {

@@ -1,10 +1,14 @@
 // The line editor: spins on door_inkey, echoes what it stores, and ends on Enter, on an
 // extended local key, or when the call must end. BS and DEL (the Backspace key of most
 // terminals) erase the last character, from either keyboard.
+#include "term/line_editor.h"
+
 #include <cstring>
 
 #include "door/door_info.h"
 #include "term/control_bytes.h"
+#include "term/key_input.h"
+#include "term/output.h"
 #include "term/terminal.h"
 
 // Reads a line of at most `max_length` characters into `buffer` (max_length + 1 bytes),

@@ -1,5 +1,7 @@
 // Output to both screens: the local mirror (while display_on is 1) and the caller (until
 // the carrier is lost), the colour sequences, and the ANSI cursor and clearing sequences.
+#include "term/output.h"
+
 #include <cstddef>
 #include <cstdio>
 

@@ -5,7 +5,10 @@
 #include "door/door_info.h"
 #include "platform/pc.h"
 #include "serial/comm.h"
+#include "term/command_line.h"
+#include "term/key_input.h"
 #include "term/local_screen.h"
+#include "term/output.h"
 #include "term/terminal.h"
 
 PromptState prompts;

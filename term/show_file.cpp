@@ -11,7 +11,9 @@
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "platform/pc.h"
+#include "term/command_line.h"
 #include "term/local_screen.h"
+#include "term/output.h"
 #include "term/prompts.h"
 #include "term/terminal.h"
 

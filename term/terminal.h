@@ -1,7 +1,8 @@
-// The dual terminal: every text goes to the sysop's local screen and to the caller at once;
-// every key comes from the local keyboard (sysop keys caught first) or the caller's line.
-// Output operations, colour and cursor sequences, the non-blocking key poll, the line
-// editor and the command line with its word splitter.
+// The dual terminal's state: every text goes to the sysop's local screen and to the caller
+// at once (term/output.h); every key comes from the local keyboard, sysop keys caught
+// first, or the caller's line (term/key_input.h, term/caller_keys.h), into the line editor
+// (term/line_editor.h) and the command line (term/command_line.h). What those keep between
+// calls is here, in one place, with its reset.
 #pragma once
 
 #include <cstdint>
@@ -35,38 +36,3 @@ void terminal_reset();
 inline constexpr std::uint8_t key_source_none = 0;
 inline constexpr std::uint8_t key_source_local = 1;
 inline constexpr std::uint8_t key_source_caller = 2;
-
-// Number of colours in the colour table: 0-15 the PC colours on black, 16 black on light
-// grey, 17 red on light grey.
-inline constexpr int colour_count = 18;
-
-// Output.
-void door_puts(const char* text);
-void door_ansi_puts(const char* text);
-void door_putc(std::uint16_t character);
-void door_newline();
-void door_backspace(int count);
-void door_color(int number);
-void door_set_ansi(std::uint16_t flag);
-void door_gotoxy(int row, int column);
-void door_clear_screen();
-void door_clear_eol();
-
-// Input.
-std::uint16_t door_inkey();
-void door_input(char* buffer, int max_length);
-void door_get_command();
-void door_get_command_erase(int extra);
-int door_next_param();
-// The two halves of door_inkey's key reading: the local keyboard (sysop keys acted on
-// inside), and the caller's line (no time check; the sysop chat calls it directly). The
-// caller's escape sequences (arrows, function keys) are dropped whole; a lone ESC is
-// reported once `escape_wait_ticks` have passed with nothing after it.
-bool poll_local_key();
-std::uint16_t poll_remote_key();
-// BIOS ticks (55 ms each) after its last byte at which an ESC with nothing after it is
-// the Esc key, and an unfinished sequence is dropped: 55 to 110 ms.
-inline constexpr std::uint32_t escape_wait_ticks = 2;
-// Longest escape sequence from the caller, ESC included; a longer one is dropped there and
-// what follows is taken as keys.
-inline constexpr std::uint8_t escape_longest = 32;

@@ -13,7 +13,7 @@
 #include "door/door_open.h"
 #include "door/pcboard_sys.h"
 #include "door/text.h"
-#include "term/terminal.h"
+#include "term/key_input.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/door/door_fields.h"

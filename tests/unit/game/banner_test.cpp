@@ -17,7 +17,7 @@
 #include "game/font.h"
 #include "game/game_state.h"
 #include "platform/cp437.h"
-#include "term/terminal.h"
+#include "term/output.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_text.h"

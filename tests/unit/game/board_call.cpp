@@ -4,7 +4,6 @@
 #include "door/door_open.h"
 #include "game/banner.h"
 #include "game/game_state.h"
-#include "term/terminal.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/game/game_call.h"
 

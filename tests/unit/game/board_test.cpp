@@ -18,7 +18,7 @@
 #include "game/banner.h"
 #include "game/config.h"
 #include "game/random.h"
-#include "term/terminal.h"
+#include "term/output.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/game/board_call.h"
 

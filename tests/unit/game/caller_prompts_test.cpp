@@ -20,7 +20,7 @@
 #include "game/solve.h"
 #include "platform/uart16550.h"
 #include "serial/comm.h"
-#include "term/terminal.h"
+#include "term/output.h"
 #include "tests/support/scripted_line.h"
 #include "tests/unit/game/board_call.h"
 

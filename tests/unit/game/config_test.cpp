@@ -25,7 +25,7 @@
 #include "game/font.h"
 #include "game/game_state.h"
 #include "game/random.h"
-#include "term/terminal.h"
+#include "term/output.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/game/game_call.h"

@@ -10,7 +10,7 @@
 #include "game/game_main.h"
 #include "game/quit_path.h"
 #include "platform/pc.h"
-#include "term/terminal.h"
+#include "term/output.h"
 #include "tests/support/screen_text.h"
 
 namespace game_testing {

@@ -17,7 +17,6 @@
 #include "door/door_open.h"
 #include "game/game_state.h"
 #include "game/player_record.h"
-#include "term/terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/game/game_call.h"

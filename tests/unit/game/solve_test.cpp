@@ -13,6 +13,7 @@
 #include "game/board.h"
 #include "game/config.h"
 #include "game/player_file.h"
+#include "term/output.h"
 #include "term/terminal.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/game/board_call.h"

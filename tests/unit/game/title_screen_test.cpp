@@ -11,7 +11,6 @@
 #include "door/door_info.h"
 #include "door/door_open.h"
 #include "game/game_state.h"
-#include "term/terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_text.h"

@@ -16,7 +16,7 @@
 #include "game/game_state.h"
 #include "game/player_file.h"
 #include "game/solve.h"
-#include "term/terminal.h"
+#include "term/output.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/game/board_call.h"
 #include "tests/unit/game/game_call.h"

@@ -13,7 +13,7 @@
 #include "door/door_exit.h"
 #include "serial/sender.h"
 #include "sysop/sysop_keys.h"
-#include "term/terminal.h"
+#include "term/key_input.h"
 #include "tests/support/at_time.h"
 #include "tests/unit/serial/serial_call.h"
 

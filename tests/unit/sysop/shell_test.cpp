@@ -13,6 +13,8 @@
 #include "serial/sender.h"
 #include "sysop/status.h"
 #include "sysop/sysop_keys.h"
+#include "term/caller_keys.h"
+#include "term/key_input.h"
 #include "term/prompts.h"
 #include "tests/unit/serial/serial_call.h"
 #include "tests/unit/sysop/sysop_call.h"

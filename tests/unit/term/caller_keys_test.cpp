@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "term/key_input.h"
+#include "term/line_editor.h"
 #include "term/terminal.h"
 #include "tests/unit/serial/serial_call.h"
 

@@ -8,6 +8,10 @@
 
 #include "clock/call_clock.h"
 #include "sysop/status.h"
+#include "term/command_line.h"
+#include "term/key_input.h"
+#include "term/line_editor.h"
+#include "term/output.h"
 #include "tests/unit/term/door_screen.h"
 
 namespace term_test {

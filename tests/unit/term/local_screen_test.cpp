@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sysop/status.h"
+#include "term/output.h"
 #include "tests/unit/term/door_screen.h"
 
 namespace term_test {

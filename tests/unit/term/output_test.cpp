@@ -1,6 +1,8 @@
 // Output to both screens, checked on the sysop's side: the colour numbers and their
 // sequences, the cursor and clearing sequences, and what display_on leaves alone.
 // (What reaches the caller is checked with the serial link.)
+#include "term/output.h"
+
 #include <gtest/gtest.h>
 
 #include <array>

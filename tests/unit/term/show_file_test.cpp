@@ -15,6 +15,7 @@
 #include "door/door_info.h"
 #include "platform/host_endpoint.h"
 #include "serial/comm.h"
+#include "term/command_line.h"
 #include "term/local_screen.h"
 #include "term/prompts.h"
 #include "term/terminal.h"
