@@ -1,14 +1,9 @@
-// The call clock: the DOS time of day for minutes used and left, and the timer tick
-// handler that counts the caller's silence, samples the carrier and asks for the
-// once-a-minute status redraw.
+// The call clock: the DOS time of day for minutes used and left, and the counts the timer
+// tick handler (door/tick_handler.h) keeps of the caller's silence and the carrier.
 //
 //   service                   used for
 //   INT 21h 2Ch get time      CH hour, CL minute, DH second: clock_now, start_time
 //   INT 21h 2Ah get date      CX year, DH month, DL day: call_date
-//   INT 08h timer tick        clock_tick_handler, chained to the previous handler (the
-//                             BIOS's, which sends the end of interrupt)
-//   INT 10h 0Eh teletype      the local bell (BEL 07h), page 0
-//   INT 14h 03h / UART MSR    the carrier sample: bit 7 carrier detect (DCD)
 //
 // A counted second is 19 ticks of the 18.2 Hz timer; a counted minute is 59 counted
 // seconds. The handler only counts; minutes used and left come from the DOS clock, and
@@ -63,9 +58,8 @@ void door_check_time();
 std::int16_t door_minutes_left();
 // Minutes since the door started, refreshing clock_now.
 std::int16_t door_minutes_used();
-// At start-up: a pending event that does not slide cuts minutes_left (PCBOARD.SYS), and
-// the drop file's credit moves to credit_at_start.
-void door_apply_event();
+// Minutes from one time of day (HH:MM...) to a later one, across at most one midnight.
+int minutes_from(const char* earlier, const char* later);
 // At start-up for the older PCBOARD.SYS: minutes_left from the time allowed and the
 // minutes since the caller logged on.
 void door_limit_from_logon();
@@ -84,8 +78,3 @@ void door_sleep_seconds(int seconds);
 void door_pause_ms(unsigned ms);
 // Stores a 16-bit value, low byte first, at an offset of pcboard_image.
 void door_dropfile_put_word(std::int16_t value, std::size_t offset);
-// The bell of the inactivity warning: the local speaker while the display is on, and the
-// caller ahead of anything queued.
-void alarm_bell(std::uint8_t byte);
-// The door's INT 08h handler.
-void clock_tick_handler(pc::Regs& regs);

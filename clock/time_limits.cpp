@@ -1,25 +1,22 @@
 // The call's time limits, from the DOS time of day: minutes used and left, the time check
-// of every key poll, the cut for the BBS's next event and the older PCBOARD.SYS limit.
+// of every key poll and the older PCBOARD.SYS limit (door start-up makes the cut for the
+// BBS's next event with them).
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "door/pcboard_sys.h"
-#include "term/output.h"
 
 namespace {
 
-constexpr int event_warning_colour = 12;  // light red
-constexpr char event_warning[] = "Warning, Time adjusted due to upcoming event!";
+// The DOS time now, into clock_now.
+void refresh_clock_now() { door_time_string(call_clock.clock_now); }
+
+}  // namespace
 
 // Minutes from one time of day to a later one, across at most one midnight.
 int minutes_from(const char* earlier, const char* later) {
   const int difference = door_clock_minutes(later) - door_clock_minutes(earlier);
   return difference < 0 ? difference + minutes_per_day : difference;
 }
-
-// The DOS time now, into clock_now.
-void refresh_clock_now() { door_time_string(call_clock.clock_now); }
-
-}  // namespace
 
 // clock_now refreshed, then the minutes from start_time to it.
 std::int16_t door_minutes_used() {
@@ -43,24 +40,6 @@ void door_check_time() {
     door_info.exit_reason = exit_reason_code::time_used_up;
     door_info.exit_requested = 1;
   }
-}
-
-// Cuts minutes_left to the minutes until the event, from clock_now as door start-up read
-// it, and warns the caller once; the credit is set aside in every case.
-void door_apply_event() {
-  if (door_info.drop_kind == DropFileKind::pcboard && door_info.event_active == 1 &&
-      door_info.event_slides != 1) {
-    const int to_event = minutes_from(call_clock.clock_now, door_info.event_time);
-    const int overlap = door_info.minutes_left > to_event ? door_info.minutes_left - to_event : 0;
-    if (overlap != 0) {
-      door_info.minutes_left = static_cast<std::int16_t>(door_info.minutes_left - overlap);
-      door_newline();
-      door_color(event_warning_colour);
-      door_puts(event_warning);
-    }
-  }
-  call_clock.credit_at_start = door_info.credit_minutes;
-  door_info.credit_minutes = 0;
 }
 
 // The time allowed less the minutes since the caller logged on to the BBS.

@@ -1,7 +1,11 @@
 # Checks that every #include of the program's code points the way the layers allow:
 #   platform/                            platform/ and the standard library only
 #   host/                                host/ and platform/
-#   door/ serial/ term/ sysop/ clock/    those five and platform/, never host/ or game/
+#   door/ serial/ term/ sysop/ clock/    those five and platform/, never host/ or game/;
+#                                        among the five, a folder includes only the folders
+#                                        below it: door/, sysop/, term/, serial/, clock/ from
+#                                        the top, and every one the call's record (door/'s
+#                                        door_info.h, text.h and pcboard_sys.h)
 #   game/                                game/, the door library and platform/, never host/;
 #                                        game/main.cpp joins host/ to platform/ and is free
 # Outside host/ (and game/main.cpp) a file includes only standard C and C++ headers, none of
@@ -25,6 +29,11 @@ if(NOT IS_DIRECTORY "${ROOT}")
 endif()
 
 set(door_library door serial term sysop clock)
+# The door library's folders from the top: each may include those after it.
+set(door_library_order door sysop term serial clock)
+# The call's record: data every folder of the door library reads, kept in door/ beside the
+# readers that fill it.
+set(call_record door/door_info.h door/text.h door/pcboard_sys.h)
 set(checked_folders platform host ${door_library} game)
 
 # What each layer's files may include (top folders of the tree), and how a rule names it.
@@ -91,6 +100,7 @@ list(SORT files)
 
 foreach(file IN LISTS files)
   layer_of("${file}" layer)
+  string(REGEX MATCH "^[^/]+" file_top "${file}")
   get_filename_component(file_dir "${ROOT}/${file}" DIRECTORY)
   file(READ "${ROOT}/${file}" content)
   # One list element per line: the characters a CMake list treats specially are masked
@@ -149,6 +159,14 @@ foreach(file IN LISTS files)
       endif()
       report("${file}" ${line_number} "${include_text}"
         "${layer_name_${layer}} may include only ${allowed_text}/, not ${points_to}")
+    elseif(layer STREQUAL "door_library" AND NOT target_top STREQUAL file_top
+           AND target_top IN_LIST door_library AND NOT target IN_LIST call_record)
+      list(FIND door_library_order "${file_top}" file_rank)
+      list(FIND door_library_order "${target_top}" target_rank)
+      if(target_rank LESS file_rank)
+        report("${file}" ${line_number} "${include_text}"
+          "the door library's folders include only those below them (door/ sysop/ term/ serial/ clock/, top first) and the call's record: not ${target_top}/ from ${file_top}/")
+      endif()
     endif()
   endforeach()
 endforeach()

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "clock/call_clock.h"
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "door/pcboard_sys.h"
 #include "platform/pc.h"

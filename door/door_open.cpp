@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "clock/call_clock.h"
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "door/pcboard_sys.h"
 #include "door/text.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr int light_grey_on_black = 0x07;
 constexpr int name_prompt_length = 45;  // "Please enter first and last name (MAX 25) -> "
 constexpr int pcboard_sys_length = static_cast<int>(pcboard_image_size);
+constexpr int event_warning_colour = 12;  // light red
+constexpr char event_warning[] = "Warning, Time adjusted due to upcoming event!";
 
 // The names that tell the drop file's kind, searched for in this order anywhere in the
 // upper-cased file name: the first found decides.
@@ -133,6 +136,24 @@ int door_open(const char* path, const char* second, const char* third) {
   door_newline();
   if (door_info.drop_kind == DropFileKind::pcboard_old) door_limit_from_logon();
   return open_result::ok;
+}
+
+// Cuts minutes_left to the minutes until the event, from clock_now as door start-up read
+// it, and warns the caller once; the credit is set aside in every case.
+void door_apply_event() {
+  if (door_info.drop_kind == DropFileKind::pcboard && door_info.event_active == 1 &&
+      door_info.event_slides != 1) {
+    const int to_event = minutes_from(call_clock.clock_now, door_info.event_time);
+    const int overlap = door_info.minutes_left > to_event ? door_info.minutes_left - to_event : 0;
+    if (overlap != 0) {
+      door_info.minutes_left = static_cast<std::int16_t>(door_info.minutes_left - overlap);
+      door_newline();
+      door_color(event_warning_colour);
+      door_puts(event_warning);
+    }
+  }
+  call_clock.credit_at_start = door_info.credit_minutes;
+  door_info.credit_minutes = 0;
 }
 
 // Stores the date and time the door started, and the clock's current time with them.

@@ -30,6 +30,10 @@ inline constexpr int no_memory = 9;
 // case-sensitive.
 // Returns one of open_result.
 int door_open(const char* path, const char* second, const char* third);
+// Cuts minutes_left to the minutes until the BBS's next event (PCBOARD.SYS with an event
+// that does not slide), from clock_now as start-up read it, and warns the caller once; the
+// credit is set aside in every case.
+void door_apply_event();
 // Stores call_date and start_time from the system clock.
 void record_call_start();
 // Reads the text drop file that drop_kind names; 0, 1, 2 or 9 as door_open passes on.

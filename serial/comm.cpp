@@ -5,13 +5,11 @@
 #include "platform/pc.h"
 #include "platform/port_argument.h"
 #include "platform/serial_config.h"
+#include "serial/dos_vectors.h"
 #include "serial/fossil.h"
 #include "serial/modem.h"
 #include "serial/sender.h"
 #include "serial/uart_isr.h"
-#include "sysop/sysop_keys.h"
-#include "term/local_screen.h"
-#include "term/prompts.h"
 
 SerialPort serial_port;
 
@@ -19,33 +17,10 @@ void comm_reset() { serial_port = SerialPort{}; }
 
 namespace {
 
-constexpr std::uint8_t timer_vector = pc::vec::timer;
-constexpr std::uint8_t video_vector = pc::vec::video;
-constexpr std::uint8_t dos_vector = pc::vec::dos;
-constexpr std::uint8_t break_vector = pc::vec::ctrl_c;
-
 // Results of the port argument.
 constexpr int argument_ok = 0;
 constexpr int argument_malformed = 7;
 constexpr int argument_no_fossil = 8;
-
-// DOS function 35h: the handler now in the vector.
-pc::InterruptVector dos_get(std::uint8_t number) {
-  pc::Regs regs;
-  regs.set_ah(pc::dos_fn::get_vector);
-  regs.set_al(number);
-  pc::int86(dos_vector, regs);
-  return regs.vector;
-}
-
-// DOS function 25h: puts a handler in the vector.
-void dos_set(std::uint8_t number, pc::InterruptVector handler) {
-  pc::Regs regs;
-  regs.set_ah(pc::dos_fn::set_vector);
-  regs.set_al(number);
-  regs.vector = handler;
-  pc::int86(dos_vector, regs);
-}
 
 // PORT:F:n: the driver initialises FOSSIL port n - 1, or the argument fails with 8.
 int apply_fossil_argument(std::uint8_t port) {
@@ -86,7 +61,7 @@ void release_uart() {
   const auto restored = static_cast<std::uint8_t>(
       (mask & ~serial_port.irq_mask) | (serial_port.saved_pic_mask & serial_port.irq_mask));
   pc::outp(pc::pic::data_port, restored);
-  dos_set(serial_port.vector, serial_port.saved_uart);
+  dos_set_vector(serial_port.vector, serial_port.saved_uart);
 }
 
 // The direct driver's close: drain, switch the UART off and give it back as it was found.
@@ -140,13 +115,13 @@ int apply_port_argument(const char* third, const char* second) {
   return argument_malformed;
 }
 
-// Opens the direct driver's port (when there is one) and installs the door's handlers.
-void door_comm_open(int port) {
+// Opens the direct driver's port (when there is one) and starts the flow control afresh.
+void comm_open_port(int port) {
   if (door_info.local_mode == 0 && serial_port.use_fossil == 0) {
     select_port(port);
     if ((serial_port.port_active & 1) != 0) {
-      serial_port.saved_uart = dos_get(serial_port.vector);
-      dos_set(serial_port.vector, uart_isr);
+      serial_port.saved_uart = dos_get_vector(serial_port.vector);
+      dos_set_vector(serial_port.vector, uart_isr);
       serial_port.saved_lcr = pc::inp(uart_port(pc::uart_reg::lcr));
       serial_port.saved_mcr = pc::inp(uart_port(pc::uart_reg::mcr));
       serial_port.saved_pic_mask = pc::inp(pc::pic::data_port);
@@ -162,22 +137,8 @@ void door_comm_open(int port) {
   serial_port.xoff_held = 0;
   serial_port.tx_overflows = 0;
   serial_port.fossil_full = 0;
-  prompts.abort_seen = 0;
+  serial_port.abort_seen = 0;
   serial_port.carrier_check = 1;
-
-  serial_port.saved_timer = dos_get(timer_vector);
-  pc::disable_interrupts();
-  dos_set(timer_vector, clock_tick_handler);
-  pc::enable_interrupts();
-  serial_port.saved_video = dos_get(video_vector);
-  local_screen.previous_video = serial_port.saved_video;
-  dos_set(video_vector, video_hook);
-  serial_port.saved_dos = dos_get(dos_vector);
-  local_screen.previous_dos = serial_port.saved_dos;
-  dos_set(dos_vector, dos_output_hook);
-  serial_port.saved_break = dos_get(break_vector);
-  dos_set(break_vector, break_handler);
-  serial_port.handlers_installed = 1;
 }
 
 // Base and IRQ from the port argument or the COM table, DTR up, and the carrier test.
@@ -228,8 +189,8 @@ void detect_fifo() {
       (iir & uart_value::iir_fifo_working) != 0 ? burst_with_fifo : burst_without_fifo;
 }
 
-// Drains and releases the port (FOSSIL or UART), then gives back every hooked vector.
-void door_comm_close() {
+// Drains and releases the port (FOSSIL or UART).
+void comm_close_port() {
   if (door_info.local_mode != 1 && (serial_port.port_active & 1) != 0) {
     if (serial_port.use_fossil == 1) {
       fossil_wait_sent();
@@ -239,14 +200,4 @@ void door_comm_close() {
     }
   }
   serial_port.port_active = 0;
-  if (serial_port.handlers_installed != 0) {
-    pc::disable_interrupts();
-    dos_set(timer_vector, serial_port.saved_timer);
-    pc::enable_interrupts();
-    dos_set(video_vector, serial_port.saved_video);
-    dos_set(dos_vector, serial_port.saved_dos);
-    dos_set(break_vector, serial_port.saved_break);
-    serial_port.handlers_installed = 0;
-  }
-  pc::enable_interrupts();
 }

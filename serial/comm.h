@@ -1,9 +1,9 @@
 // The communications driver: the port to the caller, driven through a FOSSIL driver
 // (INT 14h) or by the door's own interrupt-driven driver for the 8250/16450/16550A UART,
-// opened once after the drop file is read and closed as the last step of door exit. A
-// local call uses no port. Opening also takes over the timer tick, BIOS video, DOS and
-// Ctrl-Break interrupts for the door's handlers, in every mode, and closing gives them
-// back. The driver never programs the line speed or format: it keeps what the BBS set.
+// opened once after the drop file is read and closed as the last step of door exit (by
+// door_comm_open and door_comm_close, door/door_handlers.h, which also put the door's
+// other handlers in their vectors). A local call uses no port. The driver never programs
+// the line speed or format: it keeps what the BBS set.
 //
 // UART registers, by offset from the base:
 //   0 RBR (read) / THR (write)   1 IER   2 IIR (read) / FCR (write)   3 LCR   4 MCR
@@ -79,6 +79,9 @@ struct SerialPort {
   std::uint16_t tx_busy = 0;        // a burst was written and its transmit interrupt awaited
   std::uint16_t tx_overflows = 0;   // bytes the TransmitQueue refused ("TQUEUE FULL")
   std::uint8_t fossil_full = 0;     // the FOSSIL's last answer showed no room for output
+  // The Ctrl-K stop: the display under way may be stopped, and the caller has stopped it.
+  std::uint16_t abort_checking = 0;  // 1 while a display may be stopped with Ctrl-K
+  std::uint16_t abort_seen = 0;      // 1 once a Ctrl-K stop was seen
   // Line indicators of the last line-status query, for the sysop's port status page.
   std::uint16_t cts_blocked = 0;  // CTS off (or the last drain gave up)
   std::uint16_t dsr = 0;
@@ -90,7 +93,8 @@ struct SerialPort {
   std::uint16_t carrier_lost = 0;
   ReceiveQueue receive_queue;
   TransmitQueue transmit_queue;
-  // What the door replaced, put back by door_comm_close.
+  // What the door replaced: the UART's vector, put back by comm_close_port, and the
+  // vectors door_comm_open takes over, put back by door_comm_close.
   pc::InterruptVector saved_uart{};
   pc::InterruptVector saved_timer{};
   pc::InterruptVector saved_video{};
@@ -107,8 +111,12 @@ void comm_reset();
 // the second command-line argument; 0, or 7 for a malformed argument, 8 when the FOSSIL
 // driver asked for does not answer.
 int apply_port_argument(const char* third, const char* second);
-void door_comm_open(int port);
-void door_comm_close();
+// Opens the chosen port: the UART's handler in its vector, the UART re-initialised, its
+// line unmasked (a FOSSIL port was opened by the port argument already); the flow control
+// starts afresh in every mode.
+void comm_open_port(int port);
+// Drains the output and gives the port back as it was found.
+void comm_close_port();
 void door_uart_restart();
 void select_port(int port);
 void detect_fifo();

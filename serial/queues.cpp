@@ -1,7 +1,6 @@
 #include "serial/queues.h"
 
 #include "serial/comm.h"
-#include "term/prompts.h"
 
 // 4095 less what is queued (0 once a flow-control byte fills the last slot).
 std::uint16_t tx_free() {
@@ -12,4 +11,6 @@ std::uint16_t tx_free() {
 }
 
 // Ctrl-K checking on and a Ctrl-K seen.
-int output_aborted() { return prompts.abort_checking == 1 && prompts.abort_seen == 1 ? 1 : 0; }
+int output_aborted() {
+  return serial_port.abort_checking == 1 && serial_port.abort_seen == 1 ? 1 : 0;
+}

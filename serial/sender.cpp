@@ -3,8 +3,8 @@
 // door's own driver the bytes go through the two queues; in a local call, or with no
 // active port, nothing is sent and nothing is received.
 //
-// The waits keep polling the door's key input (door_inkey), so that the sysop's keys and
-// the time check stay live while output is held:
+// The waits keep polling the door's key input (comm_wait_hook, serial/wait_hook.h), so
+// that the sysop's keys and the time check stay live while output is held:
 //   door_comm_puts   when the queue refuses a byte: while the caller holds output with
 //                    XOFF or the line holds CTS off (a caller who stops reading), 200 ms
 //                    steps (at most one per queued byte), then the carrier test; then
@@ -29,8 +29,7 @@
 #include "serial/modem.h"
 #include "serial/queues.h"
 #include "serial/uart_isr.h"
-#include "term/key_input.h"
-#include "term/prompts.h"
+#include "serial/wait_hook.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ bool wait_for_room(std::uint16_t steps) {
       }
       if (output_aborted() == 1 || !output_held()) break;
       pc::delay_ms(xoff_step_ms);
-      door_inkey();
+      comm_wait_hook();
       if (--steps == 0) {
         if (door_comm_line_status() == line_status::carrier_gone) {
           serial_port.cts_blocked = 1;
@@ -99,7 +98,7 @@ bool wait_for_room(std::uint16_t steps) {
         mark_carrier_lost();
         return false;
       }
-      if (serial_port.tx_busy == 0 || prompts.abort_seen != 0) return true;
+      if (serial_port.tx_busy == 0 || serial_port.abort_seen != 0) return true;
       if ((status & line_status::hold) != 0) break;  // CTS off again: back to the steps
       keep_transmitter_armed();
     }
@@ -122,7 +121,7 @@ bool wait_for_fossil_room() {
       break;
     }
     pc::delay_ms(xoff_step_ms);
-    door_inkey();
+    comm_wait_hook();
   }
   return true;
 }
@@ -183,7 +182,7 @@ int drain_uart() {
     switch (step) {
       case DrainStep::check:
         if (serial_port.carrier_check == 1 && serial_port.carrier_lost == 1) return 0;
-        door_inkey();
+        comm_wait_hook();
         if (door_info.exit_requested == 1 || break_seen()) return 0;
         if (serial_port.tx_busy != 0) {
           if (queue.count == 0) {
@@ -200,12 +199,12 @@ int drain_uart() {
         step = DrainStep::try_wait;
         break;
       case DrainStep::try_wait:
-        door_inkey();
+        comm_wait_hook();
         ++serial_port.drain_tries;
         step = DrainStep::check;
         for (std::uint16_t i = 0; i < serial_port.drain_wait; ++i) {
           pc::delay_ms(drain_step_ms);
-          door_inkey();
+          comm_wait_hook();
           if (door_info.exit_requested == 1 || break_seen()) return 0;
           if (queue.count == 0) {
             step = DrainStep::transmitter;
@@ -239,7 +238,8 @@ void door_comm_puts(const char* text) {
       puts_direct(text);
     }
   }
-  prompts.abort_seen = static_cast<std::uint16_t>(prompts.abort_checking & prompts.abort_seen);
+  serial_port.abort_seen =
+      static_cast<std::uint16_t>(serial_port.abort_checking & serial_port.abort_seen);
 }
 
 // One byte; a full queue drops it (counted in tx_overflows), and so does a FOSSIL whose

@@ -17,7 +17,6 @@
 #include "serial/comm.h"
 #include "serial/modem.h"
 #include "serial/queues.h"
-#include "term/prompts.h"
 
 namespace {
 
@@ -164,14 +163,14 @@ void receive_byte() {
   call_clock.idle_seconds = 0;
   call_clock.idle_minutes = 0;
   if (byte == flow_byte::ctrl_k) {
-    prompts.abort_seen = 1;
+    serial_port.abort_seen = 1;
     if (output_aborted() == 1) {
       disarm_transmit();
       tx_flush();
     }
     return;
   }
-  prompts.abort_seen = 0;
+  serial_port.abort_seen = 0;
   if (byte == flow_byte::xoff) {
     serial_port.xoff_held = 1;
     return;

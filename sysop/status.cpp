@@ -6,6 +6,7 @@
 #include "door/door_info.h"
 #include "sysop/status_pages.h"
 #include "term/local_screen.h"
+#include "term/sysop_hook.h"
 
 StatusRows status_rows;
 
@@ -104,4 +105,10 @@ void draw_status_area() {
 
   local_set_cursor(row, column);
   local_set_attribute(attribute);
+}
+
+// The terminal's hooks for the status rows (term/sysop_hook.h).
+void sysop_hook_status_due() { status_rows.status_redraw_pending = 1; }
+void sysop_hook_status_poll() {
+  if (status_rows.status_redraw_pending != 0) status_show();
 }

@@ -10,6 +10,7 @@
 #include "sysop/status.h"
 #include "term/local_screen.h"
 #include "term/prompts.h"
+#include "term/sysop_hook.h"
 
 namespace {
 
@@ -126,3 +127,6 @@ std::uint16_t toggle_drop_flag(std::uint16_t value, std::size_t offset) {
 
 // Sets exit_requested and returns; exit_reason stays as it was.
 void break_handler(pc::Regs&) { door_info.exit_requested = 1; }
+
+// The terminal's hook for extended local keys (term/sysop_hook.h).
+int sysop_hook_key(std::uint16_t code) { return sysop_key(code); }

@@ -11,9 +11,9 @@
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "platform/pc.h"
-#include "sysop/status.h"
-#include "sysop/sysop_keys.h"
+#include "serial/wait_hook.h"
 #include "term/caller_keys.h"
+#include "term/sysop_hook.h"
 #include "term/terminal.h"
 
 namespace {
@@ -57,7 +57,7 @@ pc::Regs read_key() {
 // then the caller.
 std::uint16_t door_inkey() {
   door_check_time();
-  if (status_rows.status_redraw_pending != 0) status_show();
+  sysop_hook_status_poll();
   term.key_source = key_source_none;
   if (poll_local_key()) {
     term.key_source = key_source_local;
@@ -80,7 +80,7 @@ bool poll_local_key() {
     const std::uint16_t code = extended_code(key.ah());
     term.extended_key = code;
     term.local_extended = 1;
-    if (sysop_key(code) != 0) {
+    if (sysop_hook_key(code) != 0) {
       term.extended_key = 0;
       term.local_extended = 0;
       term.last_local_key = 0;
@@ -93,3 +93,6 @@ bool poll_local_key() {
   restart_inactivity();
   return reported;
 }
+
+// The sender's waits poll the keys as door_inkey does; the key itself is dropped.
+void comm_wait_hook() { door_inkey(); }

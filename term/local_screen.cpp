@@ -2,8 +2,8 @@
 #include "term/local_screen.h"
 
 #include "platform/pc.h"
-#include "sysop/status.h"
 #include "term/screen_services.h"
+#include "term/sysop_hook.h"
 
 LocalScreenState local_screen;
 
@@ -52,7 +52,7 @@ void local_blank_screen() {
   window_release();
   local_set_cursor(1, 1);
   screen_services::scroll_up(0, 0, 0, screen_services::last_row, screen_services::last_column);
-  status_rows.status_redraw_pending = 1;
+  sysop_hook_status_due();
 }
 
 // Opens the window to the whole screen and puts the cursor on row 23.

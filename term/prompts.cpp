@@ -86,7 +86,7 @@ int more_prompt() {
   // A line that starts with a space and then NS comes here, and its word N stops.
   if (door_next_param() == 0) return more_continue;
   if (term.command_word[0] == 'N') return more_stop;
-  return prompts.abort_seen != 0 ? more_stop : more_continue;
+  return serial_port.abort_seen != 0 ? more_stop : more_continue;
 }
 
 // Shows " Press (Enter) to continue: ", waits for Enter (dropping other keys), and erases
@@ -110,14 +110,14 @@ int door_key_is(std::uint16_t key) { return door_inkey() == key ? 1 : 0; }
 
 // Lets a display be stopped with Ctrl-K from here on.
 void door_abort_on() {
-  prompts.abort_checking = 1;
+  serial_port.abort_checking = 1;
   if (serial_port.use_fossil != 0) fossil_ctrl_k(ctrl_k_mode::checking_on);
 }
 
 // Ends Ctrl-K checking, forgets a stop, and lets a FOSSIL driver's transmitter run again.
 void door_abort_off() {
-  prompts.abort_checking = 0;
-  prompts.abort_seen = 0;
+  serial_port.abort_checking = 0;
+  serial_port.abort_seen = 0;
   if (serial_port.use_fossil != 0) fossil_ctrl_k(ctrl_k_mode::checking_off);
 }
 
@@ -126,8 +126,8 @@ void door_abort_off() {
 int door_abort_check() {
   if (door_key_is(ctrl_k) == 1) return 1;
   if (serial_port.use_fossil != 0) {
-    prompts.abort_seen = fossil_ctrl_k(ctrl_k_mode::checking_off) != 0 ? 1 : 0;
-    if (prompts.abort_seen != 0) fossil_ctrl_k(ctrl_k_mode::transmitter_stopped);
+    serial_port.abort_seen = fossil_ctrl_k(ctrl_k_mode::checking_off) != 0 ? 1 : 0;
+    if (serial_port.abort_seen != 0) fossil_ctrl_k(ctrl_k_mode::transmitter_stopped);
   }
-  return prompts.abort_seen;
+  return serial_port.abort_seen;
 }

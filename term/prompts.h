@@ -7,7 +7,8 @@
 //           bytes set the driver's flag instead of entering its input buffer); AL bit 1:
 //           transmitter stopped. Answers AX=0001h when Ctrl-C or Ctrl-K came in since the
 //           previous call (the flag is then cleared), else 0000h.
-// Without a FOSSIL driver the serial receive side sets `abort_seen` itself.
+// Without a FOSSIL driver the serial receive side sets `serial_port.abort_seen` itself (the
+// stop belongs to the driver, which throws the queued output away when it comes).
 #pragma once
 
 #include <array>
@@ -15,8 +16,6 @@
 #include <string_view>
 
 struct PromptState {
-  std::uint16_t abort_checking = 0;     // 1 while a display may be stopped with Ctrl-K
-  std::uint16_t abort_seen = 0;         // 1 once a Ctrl-K stop was seen
   std::uint8_t* file_buffer = nullptr;  // the 2048-byte read buffer door start-up hands over
 };
 extern PromptState prompts;

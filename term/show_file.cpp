@@ -11,6 +11,7 @@
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "platform/pc.h"
+#include "serial/comm.h"
 #include "term/command_line.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -55,7 +56,7 @@ Next send_piece(const char* piece) {
   door_ansi_puts(piece);
   restart_inactivity();
   if (door_abort_check() != 0) {
-    prompts.abort_seen = 1;
+    serial_port.abort_seen = 1;
     return Next::stop;
   }
   return Next::go_on;
@@ -123,7 +124,7 @@ void show_pages(pc::FileHandle file, bool paging) {
     const auto got = pc::files().read(file, buffer);
     if (!got.ok() || got.value == 0) return;
     for (std::size_t i = 0; i < got.value; ++i) {
-      if (door_info.exit_requested == 1 || prompts.abort_seen == 1) return;
+      if (door_info.exit_requested == 1 || serial_port.abort_seen == 1) return;
       if (pages.take(buffer[i], i + 1 == got.value) == Next::stop) return;
     }
   }

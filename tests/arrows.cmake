@@ -24,8 +24,10 @@ cmake_minimum_required(VERSION 3.25)
 set(library_rule "the door library (door/ serial/ term/ sysop/ clock/) may include only door/ serial/ term/ sysop/ clock/ platform/")
 set(host_header_rule "a host header: only host/ (and game/main.cpp) may include it")
 set(curses_rule "curses is included by host/console.cpp only")
+set(order_rule "the door library's folders include only those below them (door/ sysop/ term/ serial/ clock/, top first) and the call's record: not")
 set(expected
-  "clock/call_clock.h:3: #include \"tests/support/tmux.h\": ${library_rule}, not tests/"
+  "clock/call_clock.h:5: #include \"tests/support/tmux.h\": ${library_rule}, not tests/"
+  "clock/call_clock.h:4: #include \"sysop/status.h\": ${order_rule} sysop/ from clock/"
   "door/door_open.cpp:2: #include <fcntl.h>: ${host_header_rule}"
   "door/door_open.cpp:9: #include \"game/board.h\": ${library_rule}, not game/"
   "door/door_open.cpp:10: #include \"host/console.h\": ${library_rule}, not host/"
@@ -37,7 +39,9 @@ set(expected
   "platform/wrong.cpp:3: #include <unistd.h>: ${host_header_rule}"
   "platform/wrong.cpp:5: #include \"host/real_clock.h\": platform/ (the virtual PC) may include only platform/, not host/"
   "serial/comm.h:3: #include <signal.h>: ${host_header_rule}"
+  "serial/comm.h:6: #include \"term/terminal.h\": ${order_rule} term/ from serial/"
   "sysop/status.h:3: #include <ncurses.h>: ${curses_rule}"
+  "sysop/status.h:5: #include \"door/door_open.h\": ${order_rule} door/ from sysop/"
   "term/terminal.h:3: #include \"../host/real_clock.h\": ${library_rule}, not host/"
 )
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "door/door_open.h"
 #include "door/door_state.h"

@@ -1,10 +1,8 @@
 # The call clock: minutes used and left, the time check, the event cut and the log-on
-# limit from the DOS time of day; the timer tick handler's inactivity, carrier samples
-# and status redraw, tick by tick; the pauses the call's end cuts short; and a whole call
+# limit from the DOS time of day; the pauses the call's end cuts short; and a whole call
 # that ends for inactivity.
 ompair_test(door_clock_tests
   ${CMAKE_CURRENT_LIST_DIR}/time_limits_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tick_handler_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pauses_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../door/door_fields.cpp
   LIBS door_harness)

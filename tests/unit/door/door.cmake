@@ -4,3 +4,8 @@ ompair_test(door_tests
   ${CMAKE_CURRENT_LIST_DIR}/door_open_test.cpp
   LIBS door_harness
 )
+# The door's timer tick handler, tick by tick: inactivity, carrier samples, status redraw.
+ompair_test(door_tick_tests
+  ${CMAKE_CURRENT_LIST_DIR}/tick_handler_test.cpp
+  LIBS door_harness
+)

@@ -18,6 +18,7 @@
 #include "door/door_info.h"
 #include "door/door_open.h"
 #include "door/pcboard_sys.h"
+#include "door/tick_handler.h"
 #include "platform/pc.h"
 #include "serial/comm.h"
 #include "serial/modem.h"

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "clock/call_clock.h"
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "door/door_state.h"
 #include "door/text.h"
+#include "door/tick_handler.h"
 #include "platform/pc.h"
 #include "serial/comm.h"
 #include "sysop/sysop_keys.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "door/door_open.h"
 #include "door/text.h"

@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "clock/call_clock.h"
+#include "door/door_handlers.h"
+#include "door/tick_handler.h"
 #include "serial/modem.h"
 #include "serial/queues.h"
 #include "serial/sender.h"

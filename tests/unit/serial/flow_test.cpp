@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "door/door_handlers.h"
 #include "serial/modem.h"
 #include "serial/queues.h"
 #include "serial/sender.h"
@@ -129,13 +130,13 @@ TEST_P(CtrlK, DropsQueuedOutputOnlyWhileChecking) {
   const CtrlKCase& c = GetParam();
   UartCall call(UartType::ns16550a);
   call.open();
-  prompts.abort_checking = c.checking;
+  serial_port.abort_checking = c.checking;
   const std::string text = text_of_length(500);
   call.line.set_back_pressure(true);
   door_comm_puts(text.c_str());
   call.line.deliver("\x0b");
   call.wait_ms(100);
-  EXPECT_EQ(prompts.abort_seen, 1);
+  EXPECT_EQ(serial_port.abort_seen, 1);
   EXPECT_EQ(door_comm_waiting(), 0);
   EXPECT_EQ(door_comm_tx_count() == 0, c.output_dropped);
   call.line.set_back_pressure(false);

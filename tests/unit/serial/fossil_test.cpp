@@ -59,15 +59,15 @@ TEST(FossilForms, DrainReturnsAtOnce) {
 TEST(FossilForms, StoppedOutputIsNotHandedOver) {
   FossilCall call;
   call.open();
-  prompts.abort_checking = 1;
-  prompts.abort_seen = 1;
+  serial_port.abort_checking = 1;
+  serial_port.abort_seen = 1;
   call.recorder->calls.clear();
   door_comm_puts("stopped");
   EXPECT_TRUE(call.recorder->calls.empty());
-  EXPECT_EQ(prompts.abort_seen, 1);
-  prompts.abort_checking = 0;
+  EXPECT_EQ(serial_port.abort_seen, 1);
+  serial_port.abort_checking = 0;
   door_comm_puts("");
-  EXPECT_EQ(prompts.abort_seen, 0) << "forgotten once checking is off";
+  EXPECT_EQ(serial_port.abort_seen, 0) << "forgotten once checking is off";
 }
 
 }  // namespace

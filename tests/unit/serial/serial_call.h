@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "platform/fossil_driver.h"
 #include "platform/machine.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "door/door_open.h"
 #include "platform/host_endpoint.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "platform/dos.h"
 #include "platform/pc.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "platform/pc.h"
 #include "serial/comm.h"
@@ -79,8 +80,8 @@ TEST_P(MorePrompt, AnswerDecides) {
   if (c.arrow_first) f.h.keyboard.press(up_arrow);
   f.h.keyboard.type(c.typed);
   // A stop is kept only while Ctrl-K checking is on, as inside a paged display.
-  prompts.abort_checking = c.abort_seen;
-  prompts.abort_seen = c.abort_seen;
+  serial_port.abort_checking = c.abort_seen;
+  serial_port.abort_seen = c.abort_seen;
 
   EXPECT_EQ(more_prompt(), c.result);
 
@@ -181,11 +182,11 @@ TEST(AbortOnOff, TellTheFossilDriverAndNoOneElse) {
   {
     AbortFixture f{1};
     door_abort_on();
-    EXPECT_EQ(prompts.abort_checking, 1);
-    prompts.abort_seen = 1;
+    EXPECT_EQ(serial_port.abort_checking, 1);
+    serial_port.abort_seen = 1;
     door_abort_off();
-    EXPECT_EQ(prompts.abort_checking, 0);
-    EXPECT_EQ(prompts.abort_seen, 0);
+    EXPECT_EQ(serial_port.abort_checking, 0);
+    EXPECT_EQ(serial_port.abort_seen, 0);
     EXPECT_EQ(fossil_calls,
               (std::vector<FossilCall>{{0x10, 1, fossil_port}, {0x10, 0, fossil_port}}));
   }
@@ -215,12 +216,12 @@ TEST_P(AbortCheck, ReportsAStop) {
   const AbortCase& c = GetParam();
   AbortFixture f{c.use_fossil};
   fossil_flag = c.driver_flag;
-  prompts.abort_seen = c.abort_seen;
+  serial_port.abort_seen = c.abort_seen;
   f.h.keyboard.type(c.typed);  // the keyboard check pumps it into the BIOS buffer
 
   EXPECT_EQ(door_abort_check() != 0, c.result != 0);
 
-  EXPECT_EQ(prompts.abort_seen, c.abort_seen_after);
+  EXPECT_EQ(serial_port.abort_seen, c.abort_seen_after);
   EXPECT_EQ(fossil_calls, c.calls);
   EXPECT_TRUE(f.h.keyboard.empty());  // a key read is consumed either way
   EXPECT_TRUE(f.h.machine.keys().empty());

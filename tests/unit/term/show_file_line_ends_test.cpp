@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "serial/comm.h"
 #include "term/prompts.h"

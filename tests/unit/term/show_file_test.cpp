@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "platform/host_endpoint.h"
 #include "serial/comm.h"
@@ -135,8 +136,8 @@ TEST_P(ShowFile, PausesAndEnds) {
   const pc::TextScreen& screen = f.h.screen();
   EXPECT_EQ(line_at_or_above(screen, screen.cursor_row() + 1), c.last_line)
       << testing_support::screen_text(screen);
-  EXPECT_EQ(prompts.abort_checking, 0);
-  EXPECT_EQ(prompts.abort_seen, 0);
+  EXPECT_EQ(serial_port.abort_checking, 0);
+  EXPECT_EQ(serial_port.abort_seen, 0);
   EXPECT_EQ(term.command_line[0], '\0');
   EXPECT_EQ(local_get_attribute(), attribute_before);
   f.h.machine.remove_endpoint(answerer);
@@ -254,8 +255,8 @@ TEST_P(ShowFileUnopenable, ShowsTheErrorAndReturnsOne) {
   if (GetParam().directory) {
     std::filesystem::create_directory(std::filesystem::path(f.h.folder()) / "HELP.TXT");
   }
-  prompts.abort_checking = 1;
-  prompts.abort_seen = 1;
+  serial_port.abort_checking = 1;
+  serial_port.abort_seen = 1;
 
   EXPECT_EQ(door_show_file("HELP.TXT"), 1);
 
@@ -263,8 +264,8 @@ TEST_P(ShowFileUnopenable, ShowsTheErrorAndReturnsOne) {
   EXPECT_EQ(f.h.screen().cursor_row(), 2);
   EXPECT_EQ(f.h.screen().cursor_column(), 0);
   EXPECT_EQ(f.h.screen().bells(), 1u);
-  EXPECT_EQ(prompts.abort_checking, 0);
-  EXPECT_EQ(prompts.abort_seen, 0);
+  EXPECT_EQ(serial_port.abort_checking, 0);
+  EXPECT_EQ(serial_port.abort_seen, 0);
   EXPECT_EQ(local_get_attribute(), attribute_before);
 }
 

@@ -1,6 +1,8 @@
 // The door's timer tick handler (INT 08h, 18.2 times a second) and the warning bell it
 // rings: the caller's silence counted in seconds of 19 ticks and minutes of 59 seconds,
 // the carrier sampled every 9 ticks, the status redraw asked for once a counted minute.
+#include "door/tick_handler.h"
+
 #include "clock/call_clock.h"
 #include "door/door_info.h"
 #include "platform/pc.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "clock/call_clock.h"
+#include "door/door_handlers.h"
 #include "door/door_info.h"
 #include "platform/pc.h"
 #include "serial/comm.h"
