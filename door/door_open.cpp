@@ -105,7 +105,7 @@ int door_open(const char* path, const char* second, const char* third) {
   if (path == nullptr || path[0] == '\0') return open_result::unknown_name;
   local_set_attribute(light_grey_on_black);
   // The kind is decided on the file's own name in capitals; the file is opened by the path
-  // as given, since Linux file names are case-sensitive.
+  // as given, since the file system may tell the cases of a name apart.
   if (!recognise_drop_file(upper_case(file_name_of(path)))) return open_result::unknown_name;
 
   const int read = is_text_drop_file(door_info.drop_kind)

@@ -26,8 +26,8 @@ inline constexpr int no_memory = 9;
 
 // Sets up the call from the drop file's path and the second and third command-line
 // arguments (any may be null). The kind of drop file is decided on an upper-cased copy of
-// the path's last part; the file is opened by the path as given, since Linux paths are
-// case-sensitive.
+// the path's last part; the file is opened by the path as given, since the file system may
+// tell the cases of a name apart.
 // Returns one of open_result.
 int door_open(const char* path, const char* second, const char* third);
 // Cuts minutes_left to the minutes until the BBS's next event (PCBOARD.SYS with an event

@@ -8,7 +8,11 @@
 
 namespace pc {
 
-// A host descriptor the machine may block on while the program is idle.
+// A host descriptor the machine may block on while the program is idle. The machine knows
+// nothing of what it is: it only hands the list to its Clock's wait (host/real_clock.cpp
+// polls them), so that an idle door sleeps until its line, the sysop's keyboard or a
+// signal has something, instead of waking on every timer tick to look. Virtual clocks in
+// the tests ignore it.
 struct HostDescriptor {
   int fd = -1;
   bool readable = true;   // wake when it has input (or hangs up)

@@ -23,8 +23,8 @@ constexpr int settle_seconds = 1;
 // A drain try of five 55 ms steps for each byte of a modem command.
 constexpr std::uint16_t command_drain_wait = 5;
 // LSR reads before wait_transmitter_empty stops: a UART empties THR within a character
-// time, but a host line that takes nothing (a full socket) holds it, and the bell of the
-// tick handler must not hang on that.
+// time, but a line whose far end takes nothing holds it there, and the bell of the tick
+// handler must not hang on that.
 constexpr int transmitter_polls = 1000;
 
 // The modem status byte: FOSSIL 03h's AL, or the UART's MSR.

@@ -215,7 +215,7 @@ int drain_uart() {
         break;
       case DrainStep::transmitter:
         if ((pc::inp(uart_port(pc::uart_reg::lsr)) & pc::lsr::thr_empty) != 0) return 0;
-        // A host line that takes nothing keeps THR full: that too ends after five tries.
+        // A line whose far end takes nothing keeps THR full: that too ends after five tries.
         if (serial_port.drain_tries >= drain_try_limit) return 1;
         step = DrainStep::try_wait;
         break;

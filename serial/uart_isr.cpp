@@ -33,8 +33,8 @@ constexpr std::uint8_t cause_line_status = cause_bits(pc::IirCause::line_status)
 static_assert(cause_bits(pc::IirCause::char_timeout) == cause_received_data);
 
 // LSR reads tx_priority makes at most while its byte leaves. THR takes the byte within a
-// character time; a host line that takes nothing (a full socket) holds it there, and the
-// byte then goes first once the line moves. The foreground calls this with interrupts
+// character time; a line whose far end takes nothing holds it there, and the byte then
+// goes first once the line moves. The foreground calls this with interrupts
 // disabled, where a long poll could never be woken.
 constexpr int transmitter_polls = 16;
 

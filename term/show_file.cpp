@@ -2,7 +2,7 @@
 // read 2000 bytes at a time into the door's file buffer, gathered into pieces of at most
 // 254 bytes, and sent piece by piece with a Ctrl-K test between pieces and the pause
 // prompt whenever a page fills. A line feed that no carriage return comes before (a file
-// written on Linux) is sent as CR LF, so that every line starts at column 1 on both
+// written with LF line ends) is sent as CR LF, so that every line starts at column 1 on both
 // screens; a CR LF file goes out byte for byte, and a carriage return alone stays one.
 #include <array>
 #include <cstddef>
