@@ -9,7 +9,7 @@
 #   game/                                game/, the door library and platform/, never host/;
 #                                        game/main.cpp joins host/ to platform/ and is free
 # Outside host/ (and game/main.cpp) a file includes only standard C and C++ headers, none of
-# the POSIX or terminal ones, and only host/console.cpp includes curses. tests/ and bench/
+# the POSIX or terminal ones, and only host/curses_terminal.cpp includes curses. tests/ and bench/
 # are not checked.
 #
 #   cmake -DROOT=<source tree> -P cmake/check_arrows.cmake
@@ -48,7 +48,7 @@ set(layer_name_door_library "the door library (door/ serial/ term/ sysop/ clock/
 set(layer_name_game "game/")
 set(layer_name_program "game/main.cpp")
 
-# Headers of the host that only host/ includes; curses only host/console.cpp.
+# Headers of the host that only host/ includes; curses only host/curses_terminal.cpp.
 set(host_headers termios.h sys/socket.h fcntl.h signal.h csignal unistd.h)
 set(curses_pattern "^(curses\\.h|ncurses[^/]*\\.h|ncursesw?/.*)$")
 
@@ -122,9 +122,9 @@ foreach(file IN LISTS files)
     if(kind STREQUAL "<")
       set(include_text "<${name}>")
       if(name MATCHES "${curses_pattern}")
-        if(NOT file STREQUAL "host/console.cpp")
+        if(NOT file STREQUAL "host/curses_terminal.cpp")
           report("${file}" ${line_number} "${include_text}"
-            "curses is included by host/console.cpp only")
+            "curses is included by host/curses_terminal.cpp only")
         endif()
       elseif(layer STREQUAL "host" OR layer STREQUAL "program")
         # The host's own headers, and those of the program's entry, are its business.

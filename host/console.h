@@ -1,16 +1,13 @@
 // The sysop's console: the machine's text screen shown on a terminal, and the terminal's
 // keys put into the machine's keyboard buffer.
 //
-// Where it is (OMPAIR_CONSOLE): `tty` the controlling terminal (/dev/tty), `none`, or a
-// terminal device path; unset, the controlling terminal when there is one, else none.
-// Without a console the screen is still kept, only not shown.
+// Where it is: OMPAIR_CONSOLE (host/console_setting.h). Without a console the screen is
+// still kept, only not shown.
 //
-// Output (ncursesw on the terminal, TERM from the environment, else xterm): each cell's
-// code page 437 character as its Unicode glyph, 00h-1Fh and 7Fh as the symbols a PC
-// draws; the attribute as colours: 16 foreground colours (intensity as the bright colours
-// on a terminal of 16 colours, as bold on one of 8), 8 background colours, blink as
-// blink. Only cells that changed since the last frame are touched; the cursor is put
-// where the screen's cursor is; a BIOS beep rings the terminal's bell. A frame is drawn
+// Output (ncursesw on the terminal, host/curses_terminal.h; TERM from the environment, else
+// xterm): each frame is what host/screen_frame.h's renderer says, from the frame last drawn
+// to the screen now (only cells that changed; the cursor where the screen's cursor is); a
+// BIOS beep rings the terminal's bell. A frame is drawn
 // when the machine is about to sleep, and while it is busy no more often than every
 // `render_interval`; a change of the terminal's size (looked at every
 // `size_check_interval`) draws it all anew. A terminal smaller than 80x25 shows the top
@@ -48,7 +45,9 @@
 #include <string>
 #include <vector>
 
+#include "host/curses_terminal.h"
 #include "host/key_decoder.h"
+#include "host/screen_frame.h"
 #include "platform/host_endpoint.h"
 #include "platform/text_screen.h"
 
@@ -58,42 +57,6 @@ class Machine;
 
 namespace host {
 
-// The PC attribute byte: bits 0-3 foreground (bit 3 intensity), 4-6 background, 7 blink.
-namespace attribute {
-inline constexpr std::uint8_t foreground = 0x07;
-inline constexpr std::uint8_t intensity = 0x08;
-inline constexpr std::uint8_t background = 0x70;
-inline constexpr int background_shift = 4;
-inline constexpr std::uint8_t blink = 0x80;
-}  // namespace attribute
-
-// How a cell's attribute is drawn, in ANSI colour numbers (0 black, 1 red, 2 green,
-// 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white; 8-15 their bright forms).
-struct CellStyle {
-  int foreground = 7;  // 0-7, or 8-15 on a terminal of 16 colours
-  int background = 0;  // 0-7
-  bool bold = false;   // the intensity bit, on a terminal of 8 colours
-  bool blink = false;
-  friend bool operator==(const CellStyle&, const CellStyle&) = default;
-};
-
-// The ANSI colour of PC colour 0-7 (blue and red, cyan and brown trade places); the map
-// is its own inverse.
-int ansi_colour(int pc_colour);
-// The style of PC attribute `attr` on a terminal with 16 colours or with 8.
-CellStyle cell_style(std::uint8_t attr, bool sixteen_colours);
-
-// OMPAIR_CONSOLE read: which terminal, and whether it was asked for by name (a console
-// asked for that cannot be opened is reported; the default's absence is not).
-struct ConsoleSetting {
-  enum class Kind { none, terminal };
-  Kind kind = Kind::none;
-  std::string path;
-  bool asked_for = false;
-  friend bool operator==(const ConsoleSetting&, const ConsoleSetting&) = default;
-};
-ConsoleSetting parse_console_setting(const char* setting);
-
 // The notice for a terminal of `rows` by `columns` that cannot show the whole 80x25 screen
 // (which rows and columns are not shown), in one line; empty when the terminal is large
 // enough.
@@ -101,15 +64,13 @@ std::string small_terminal_notice(int rows, int columns);
 
 class Console final : public pc::HostEndpoint {
  public:
-  // The terminal behind it: the curses screen and the descriptors (console.cpp).
-  class Terminal;
   static constexpr pc::Nanoseconds render_interval = std::chrono::milliseconds{30};
   // How long the notice of a small terminal stays when no key is pressed.
   static constexpr pc::Nanoseconds notice_time = std::chrono::seconds{10};
   // How often the terminal's size is looked at while the screen does not change.
   static constexpr pc::Nanoseconds size_check_interval = std::chrono::milliseconds{250};
 
-  Console(pc::Machine& machine, std::unique_ptr<Terminal> terminal);
+  Console(pc::Machine& machine, std::unique_ptr<CursesTerminal> terminal);
   ~Console() override;
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -145,13 +106,13 @@ class Console final : public pc::HostEndpoint {
   bool notice_due(pc::Nanoseconds now) const;
 
   pc::Machine& machine_;
-  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<CursesTerminal> terminal_;
   KeyDecoder decoder_;
   std::vector<std::uint16_t> decoded_;  // scratch for the decoder's output
   std::deque<std::uint16_t> typeahead_;
-  std::array<pc::Cell, static_cast<std::size_t>(pc::TextScreen::columns* pc::TextScreen::rows)>
-      shown_{};               // the cells as last drawn
-  bool shown_valid_ = false;  // false: draw every cell next time
+  ScreenFrame shown_;            // the frame as last drawn
+  bool shown_valid_ = false;     // false: draw every cell next time
+  std::vector<TerminalOp> ops_;  // scratch for the renderer's operations
   std::uint64_t shown_generation_ = 0;
   std::uint64_t bells_rung_ = 0;
   pc::Nanoseconds last_render_{};

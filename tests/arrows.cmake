@@ -23,7 +23,7 @@ cmake_minimum_required(VERSION 3.25)
 # What the check must say about the fixture tree: every wrong include, and nothing else.
 set(library_rule "the door library (door/ serial/ term/ sysop/ clock/) may include only door/ serial/ term/ sysop/ clock/ platform/")
 set(host_header_rule "a host header: only host/ (and game/main.cpp) may include it")
-set(curses_rule "curses is included by host/console.cpp only")
+set(curses_rule "curses is included by host/curses_terminal.cpp only")
 set(order_rule "the door library's folders include only those below them (door/ sysop/ term/ serial/ clock/, top first) and the call's record: not")
 set(expected
   "clock/call_clock.h:5: #include \"tests/support/tmux.h\": ${library_rule}, not tests/"

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "host/cell_style.h"
+#include "host/console_setting.h"
 #include "platform/machine.h"
 #include "tests/support/virtual_clock.h"
 
