@@ -8,13 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/crash_signals.h"
+
 namespace host::terminal_restore {
 
 namespace {
-
-// The signals that end a program abnormally with a core dump.
-constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-static_assert(crash_signals.size() == 5);
 
 // What the handlers need, kept where a signal handler may read it.
 volatile sig_atomic_t is_armed = 0;

@@ -10,7 +10,8 @@ namespace pc {
 
 namespace {
 // 00h's AL bits 7-5 to bit/s.
-constexpr std::array<std::uint32_t, 8> rates{19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
+constexpr auto rates =
+    std::to_array<std::uint32_t>({19200, 38400, 300, 600, 1200, 2400, 4800, 9600});
 static_assert(rates.size() == 8);
 
 constexpr std::uint8_t parity_odd = 0x08;   // AL bits 4-3 = 01

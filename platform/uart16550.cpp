@@ -8,7 +8,7 @@ namespace pc {
 
 namespace {
 // FCR bits 7-6 to the RX FIFO's trigger level.
-constexpr std::array<std::size_t, 4> trigger_levels{1, 4, 8, 14};
+constexpr auto trigger_levels = std::to_array<std::size_t>({1, 4, 8, 14});
 static_assert(trigger_levels.size() == 4);
 
 // A character on the line is sent as start bit, data, parity and stop bits: the time-out

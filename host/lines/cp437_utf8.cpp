@@ -57,11 +57,11 @@ struct LeadForm {
   int continuations;
   char32_t minimum;
 };
-constexpr std::array<LeadForm, 3> lead_forms = {{
+constexpr auto lead_forms = std::to_array<LeadForm>({
     {0xE0, 0xC0, 0x1F, 1, 0x80},     // 110xxxxx
     {0xF0, 0xE0, 0x0F, 2, 0x800},    // 1110xxxx
     {0xF8, 0xF0, 0x07, 3, 0x10000},  // 11110xxx
-}};
+});
 static_assert(lead_forms.size() == 3);
 
 constexpr char32_t max_code_point = 0x10FFFF;

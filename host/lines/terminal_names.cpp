@@ -13,7 +13,7 @@ struct NamePattern {
   pc::CodePage code_page;
 };
 
-constexpr std::array<NamePattern, 14> patterns{{
+constexpr auto patterns = std::to_array<NamePattern>({
     {"syncterm", true, pc::CodePage::cp437},
     {"netrunner", true, pc::CodePage::cp437},
     {"qodem", true, pc::CodePage::cp437},
@@ -28,7 +28,8 @@ constexpr std::array<NamePattern, 14> patterns{{
     {"rxvt", true, pc::CodePage::utf8},
     {"putty", true, pc::CodePage::utf8},
     {"linux", false, pc::CodePage::utf8},
-}};
+});
+static_assert(patterns.size() == 14);
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

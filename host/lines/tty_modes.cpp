@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "host/crash_signals.h"
+
 namespace host {
 
 namespace {
@@ -23,8 +25,6 @@ struct Slot {
 };
 std::array<Slot, SavedModes::slots> table{};
 
-constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-static_assert(crash_signals.size() == 5);
 std::array<struct sigaction, crash_signals.size()> previous_actions{};
 bool handlers_installed = false;
 
