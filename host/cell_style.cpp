@@ -1,17 +1,15 @@
 #include "host/cell_style.h"
 
-#include <array>
-#include <cstddef>
+#include "platform/text_attribute.h"
 
 namespace host {
 
 namespace {
-constexpr auto pc_to_ansi = std::to_array<int>({0, 4, 2, 6, 1, 5, 3, 7});
-static_assert(pc_to_ansi.size() == 8);
+namespace attribute = pc::text_attribute;
 constexpr int bright = 8;  // ANSI colours 8-15 are 0-7 made bright
 }  // namespace
 
-int ansi_colour(int pc_colour) { return pc_to_ansi[static_cast<std::size_t>(pc_colour & 7)]; }
+int ansi_colour(int pc_colour) { return attribute::ansi_of_pc(pc_colour); }
 
 CellStyle cell_style(std::uint8_t attr, bool sixteen_colours) {
   CellStyle style;

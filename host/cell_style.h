@@ -7,15 +7,6 @@
 
 namespace host {
 
-// The PC attribute byte: bits 0-3 foreground (bit 3 intensity), 4-6 background, 7 blink.
-namespace attribute {
-inline constexpr std::uint8_t foreground = 0x07;
-inline constexpr std::uint8_t intensity = 0x08;
-inline constexpr std::uint8_t background = 0x70;
-inline constexpr int background_shift = 4;
-inline constexpr std::uint8_t blink = 0x80;
-}  // namespace attribute
-
 // How a cell's attribute is drawn, in ANSI colour numbers (0 black, 1 red, 2 green,
 // 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white; 8-15 their bright forms).
 struct CellStyle {
