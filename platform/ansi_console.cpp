@@ -5,6 +5,7 @@
 #include "platform/bios_video.h"
 #include "platform/key_buffer.h"
 #include "platform/machine.h"
+#include "platform/text_attribute.h"
 #include "platform/text_screen.h"
 
 namespace pc {
@@ -12,19 +13,13 @@ namespace pc {
 namespace {
 constexpr int last_row = TextScreen::rows - 1;
 constexpr int last_column = TextScreen::columns - 1;
-constexpr std::uint8_t default_attribute = 0x07;
+constexpr std::uint8_t default_attribute = text_attribute::normal;
 constexpr int max_parameter_value = 255;  // ANSI.SYS keeps each parameter in a byte
 // The SM/RM parameter that switches line wrap.
 constexpr int mode_line_wrap = 7;
 
 // Attribute byte fields: bits 0-2 foreground, 3 intensity, 4-6 background, 7 blink.
-namespace attr {
-constexpr std::uint8_t foreground = 0x07;
-constexpr std::uint8_t intensity = 0x08;
-constexpr std::uint8_t background = 0x70;
-constexpr std::uint8_t blink = 0x80;
-constexpr int background_shift = 4;
-}  // namespace attr
+namespace attr = text_attribute;
 
 // One SGR code as ANSI.SYS applies it: attribute = (attribute AND keep) OR set.
 struct SgrRule {
@@ -34,7 +29,7 @@ struct SgrRule {
 };
 
 // ANSI colour numbers (red = 1, green = 2, blue = 4) to PC ones (blue = 1, green = 2, red = 4).
-constexpr std::array<std::uint8_t, 8> ansi_to_pc_colour = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr const auto& ansi_to_pc_colour = text_attribute::colour_map;
 
 constexpr std::size_t fixed_sgr_rules = 6;
 constexpr std::size_t colour_sgr_rules = 2 * ansi_to_pc_colour.size();
