@@ -30,11 +30,6 @@ void Machine::enable_interrupts() {
   boundary();
 }
 
-void Machine::int86(std::uint8_t number, Regs& regs) {
-  boundary();
-  vectors_[number](regs);
-}
-
 void Machine::bios_keyboard(Regs& regs) {
   // Counted down also when the service throws (a program's fatal error unwinds).
   struct Depth {

@@ -111,8 +111,11 @@ class Machine {
   void set_vector(std::uint8_t number, InterruptVector handler) { vectors_[number] = handler; }
   // INT n: calls the handler in the vector table with the registers. The interrupt flag
   // is left as it is (the BIOS and DOS services run with interrupts enabled, as the real
-  // ones do after their STI).
-  void int86(std::uint8_t number, Regs& regs);
+  // ones do after their STI). Inline: the local screen makes four of these a character.
+  void int86(std::uint8_t number, Regs& regs) {
+    boundary();
+    vectors_[number](regs);
+  }
   std::uint8_t inp(std::uint16_t port);
   void outp(std::uint16_t port, std::uint8_t value);
   // Waits `ms` milliseconds of machine time, sleeping in the host between interrupts, and
