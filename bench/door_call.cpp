@@ -86,16 +86,21 @@ bool DoorCall::quit() {
 }
 
 bool DoorCall::fail(const char* what) const {
-  const auto& t = caller_.transcript();
+  std::fprintf(stderr, "figures_bench: %s; the caller's last bytes:\n%s\n", what,
+               transcript_tail(caller_.transcript()).c_str());
+  return false;
+}
+
+std::string transcript_tail(const std::string& transcript, std::size_t count) {
   std::string tail;
-  for (std::size_t i = t.size() - std::min<std::size_t>(t.size(), 200); i < t.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(t[i]);
+  for (std::size_t i = transcript.size() - std::min(transcript.size(), count);
+       i < transcript.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(transcript[i]);
     char escaped[8];
     std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-    tail += byte >= ' ' && byte < 0x7F ? std::string(1, t[i]) : std::string(escaped);
+    tail += byte >= ' ' && byte < 0x7F ? std::string(1, transcript[i]) : std::string(escaped);
   }
-  std::fprintf(stderr, "figures_bench: %s; the caller's last bytes:\n%s\n", what, tail.c_str());
-  return false;
+  return tail;
 }
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,5 +45,9 @@ class DoorCall {
   testing_support::TelnetCaller caller_;
   std::size_t searched_ = 0;
 };
+
+// The last `count` bytes a caller saw, controls and bytes past 7Eh as \xNN: for a
+// benchmark's message when a call goes wrong.
+std::string transcript_tail(const std::string& transcript, std::size_t count = 200);
 
 }  // namespace bench

@@ -19,6 +19,7 @@
 
 #include "bench/child_process.h"
 #include "bench/door_call.h"
+#include "tests/support/bbs_listener.h"
 #include "tests/support/telnet_caller.h"
 
 namespace bench {
@@ -51,34 +52,8 @@ void write_door32(const std::string& folder, int handle) {
       << handle << "\r\n38400\r\nBench BBS\r\n1\r\nAnn Example\r\nannie\r\n50\r\n45\r\n1\r\n1\r\n";
 }
 
-// The BBS's listening socket on 127.0.0.1, a port the kernel picks.
-class Listener {
- public:
-  Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd_, 4) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~Listener() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-  std::uint16_t port() const { return port_; }
-  // The caller's socket, inheritable (no close-on-exec), as a BBS hands it to a door.
-  int accept_caller() const { return accept(fd_, nullptr, nullptr); }
-
- private:
-  int fd_;
-  std::uint16_t port_ = 0;
-};
+// The BBS's listening socket.
+using Listener = testing_support::BbsListener;
 
 // Spawns `command` in `folder` (no terminal, standard input and output on /dev/null,
 // standard error into the folder's `stderr` file) with `changes` to the environment; its

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/door_call.h"
 #include "bench/door_process.h"
 #include "bench/play_folder.h"
 #include "bench/sysop_terminal.h"
@@ -284,15 +285,8 @@ class Call {
 
   // Says what went wrong, with the last bytes the caller saw (controls as \xNN); false.
   bool fail(const char* what) {
-    const auto& t = caller_.transcript();
-    std::string tail;
-    for (std::size_t i = t.size() - std::min<std::size_t>(t.size(), 200); i < t.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(t[i]);
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      tail += byte >= ' ' && byte < 0x7F ? std::string(1, t[i]) : std::string(escaped);
-    }
-    std::fprintf(stderr, "serial_bench: %s; the caller's last bytes:\n%s\n", what, tail.c_str());
+    std::fprintf(stderr, "serial_bench: %s; the caller's last bytes:\n%s\n", what,
+                 bench::transcript_tail(caller_.transcript()).c_str());
     return false;
   }
 

@@ -19,6 +19,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/bbs_listener.h"
 #include "tests/support/door_process.h"
 #include "tests/support/telnet_caller.h"
 #include "tests/support/tmux.h"
@@ -33,32 +34,8 @@ using testing_support::file_text;
 using testing_support::TelnetCaller;
 using testing_support::TempDir;
 
-// The BBS's listening socket on 127.0.0.1, a port the kernel picks.
-class Listener {
- public:
-  Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd_, 1) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~Listener() { close(fd_); }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-  std::uint16_t port() const { return port_; }
-  // The caller's socket, inheritable (no close-on-exec), as a BBS hands it to a door.
-  int accept_caller() const { return accept(fd_, nullptr, nullptr); }
-
- private:
-  int fd_;
-  std::uint16_t port_ = 0;
-};
+// The BBS's listening socket.
+using Listener = testing_support::BbsListener;
 
 // DOOR32.SYS as a current BBS writes it, CR LF after every line.
 void write_door32(const std::string& path, const std::string& comm, const std::string& handle) {
