@@ -84,26 +84,29 @@ Console::~Console() {
   std::fflush(stderr);
 }
 
-void Console::read_input(pc::Nanoseconds now) {
+bool Console::read_input(pc::Nanoseconds now) {
   // A bounded number of reads per pump: a flood of input cannot stall the machine.
   constexpr int reads_per_pump = 16;
   std::array<std::uint8_t, 512> buffer{};
+  bool took = false;
   for (int i = 0; i < reads_per_pump; ++i) {
     const ssize_t n = read(terminal_->input_fd(), buffer.data(), buffer.size());
     if (n > 0) {
+      took = true;
       if (!notice_.empty()) notice_until_ = now;  // the sysop's key ends the notice
       decoder_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)), now,
                     decoded_);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return took;
     // End of file or EIO: the terminal hung up. Stop watching it, or every idle wait
     // would end at once on its hang-up; the SIGHUP it sent is the sysop's, not the caller's.
     input_closed_ = true;
     SignalEndpoint::console_hung_up(now);
-    return;
+    return true;
   }
+  return true;
 }
 
 bool Console::move_keys() {
@@ -122,7 +125,9 @@ bool Console::move_keys() {
 bool Console::pump() {
   if (released_ || !ready()) return false;
   const auto now = machine_.clock().now();
-  if (!input_closed_ && !machine_.descriptors_quiet()) read_input(now);
+  if (!input_closed_ && !machine_.descriptors_quiet() && !look_.fresh(machine_)) {
+    look_.looked(machine_, !read_input(now));
+  }
   decoder_.expire(now, decoded_);
   const bool moved = move_keys();
   // A terminal resized while the screen stands still is drawn anew at its new size.

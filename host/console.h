@@ -47,6 +47,7 @@
 
 #include "host/curses_terminal.h"
 #include "host/key_decoder.h"
+#include "host/look_record.h"
 #include "host/screen_frame.h"
 #include "platform/host_endpoint.h"
 #include "platform/text_screen.h"
@@ -90,7 +91,8 @@ class Console final : public pc::HostEndpoint {
   // Starts the terminal the first time the screen has something to show; until then the
   // sysop's terminal is left exactly as it was (a door that fails to start draws nothing).
   bool ready();
-  void read_input(pc::Nanoseconds now);
+  // Reads what the terminal has; false when it had nothing.
+  bool read_input(pc::Nanoseconds now);
   // Moves decoded keys to the type-ahead and from it into the KeyBuffer while it has
   // room; true when any reached the KeyBuffer.
   bool move_keys();
@@ -107,6 +109,7 @@ class Console final : public pc::HostEndpoint {
 
   pc::Machine& machine_;
   std::unique_ptr<CursesTerminal> terminal_;
+  LookRecord look_;  // the last read of the terminal's input
   KeyDecoder decoder_;
   std::vector<std::uint16_t> decoded_;  // scratch for the decoder's output
   std::deque<std::uint16_t> typeahead_;

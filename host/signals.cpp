@@ -17,6 +17,9 @@ namespace {
 
 volatile sig_atomic_t breaks_pending = 0;
 volatile sig_atomic_t hangups_received = 0;
+// Set by the handler before it writes the wake pipe: the pipe holds something to drain.
+// The pump reads the pipe only then, not at every pump (each read a system call).
+volatile sig_atomic_t pipe_written = 0;
 int wake_pipe[2] = {-1, -1};
 
 struct sigaction saved_int = {};
@@ -39,6 +42,7 @@ void on_signal(int number) {
     breaks_pending = breaks_pending + 1;
   }
   if (wake_pipe[1] >= 0) {
+    pipe_written = 1;
     const char byte = 0;
     [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
   }
@@ -92,11 +96,14 @@ SignalEndpoint::~SignalEndpoint() {
 }
 
 bool SignalEndpoint::pump() {
-  // A signal always wakes the idle wait through the pipe; after a quiet wake there is
-  // nothing to drain, and the flags below are still looked at.
-  std::array<char, 64> drain{};
-  while (!machine_.descriptors_quiet() && wake_pipe[0] >= 0 &&
-         read(wake_pipe[0], drain.data(), drain.size()) > 0) {
+  // A signal always wakes the idle wait through the pipe; the pipe is drained once a
+  // handler has written it (a signal that comes during the drain sets the mark again and
+  // is drained by the next pump), and the flags below are looked at every time.
+  if (pipe_written != 0) {
+    pipe_written = 0;
+    std::array<char, 64> drain{};
+    while (wake_pipe[0] >= 0 && read(wake_pipe[0], drain.data(), drain.size()) > 0) {
+    }
   }
   bool progress = false;
   while (breaks_pending > 0) {

@@ -197,9 +197,18 @@ void Machine::catch_up_with_clock(bool waiting) {
 void Machine::pump_host() {
   ++stats_.pumps;
   // By index: an endpoint may add or remove endpoints while it is pumped.
+  bool moved = false;
   for (std::size_t i = 0; i < endpoints_.size(); ++i) {
-    if (endpoints_[i]->pump()) note_progress();
+    if (endpoints_[i]->pump()) {
+      note_progress();
+      moved = true;
+    }
   }
+  // Nothing came: the polls that follow until the program's next progress or wait need not
+  // read again. A program spins through `idle_threshold` empty polls before it waits, and
+  // each of those reads was a system call that found nothing (most of an echoed key's
+  // cost). What arrives meanwhile ends the wait that follows at once.
+  if (!moved && !endpoints_.empty()) descriptors_quiet_ = true;
 }
 
 void Machine::deliver_interrupts() {

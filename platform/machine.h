@@ -171,11 +171,14 @@ class Machine {
   std::uint32_t bios_ticks() const { return bios_ticks_; }
   bool midnight_passed() const { return midnight_flag_; }
   const MachineStats& stats() const { return stats_; }
-  // True from an idle wait that ran to its deadline (no descriptor was ready) until the
-  // program next makes progress: an endpoint may skip reading its descriptors meanwhile
-  // (a read costs a system call, and an idle door polls dozens of times per wake-up).
-  // Input that arrives meanwhile ends the next wait, a few polls later, at once.
+  // True from an idle wait that ran to its deadline (no descriptor was ready), or from a
+  // pump that moved nothing, until the program next makes progress or waits: an endpoint
+  // may skip reading its descriptors meanwhile (a read costs a system call, and an idle
+  // door polls dozens of times per wake-up). Input that arrives meanwhile ends the next
+  // wait, a few polls later, at once.
   bool descriptors_quiet() const { return descriptors_quiet_; }
+  // When the host was last pumped (the clock's reading at that boundary).
+  std::chrono::nanoseconds pump_time() const { return last_pump_; }
 
   // Every entry point runs this: pump the host when due, raise due ticks, deliver IRQs.
   // Between two readings of the clock time stands still for the machine: no pump falls

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "host/look_record.h"
 #include "platform/host_endpoint.h"
 #include "platform/line.h"
 
@@ -42,13 +43,19 @@ class HostLine : public pc::Line {
   }
 
   // Lets pump() skip reading right after an idle wait of `machine` that no descriptor
-  // ended (nothing can be ready, and a read would cost a system call for nothing).
+  // ended, and right after a read that found nothing (nothing can be ready, and a read
+  // would cost a system call for nothing).
   void set_quiet_hint(const pc::Machine& machine) { machine_ = &machine; }
 
  protected:
-  // The machine's idle wait has just run to its deadline: no descriptor is ready (and the
+  // Nothing is there to read: the machine's idle wait has just run to its deadline (no
+  // descriptor is ready), or a look found nothing moments ago and no wait came since (the
   // line has nothing of its own to look at by time).
   virtual bool descriptors_quiet() const;
+  // What a pump's look at the host found (see LookRecord).
+  void note_look(bool found_nothing) {
+    if (machine_ != nullptr) look_.looked(*machine_, found_nothing);
+  }
 
   enum class Ready { fd, woken, timed_out, failed };
   // Blocks until `fd` has one of `events` (poll(2) bits) or one of `wake` is ready, at
@@ -59,6 +66,7 @@ class HostLine : public pc::Line {
 
  private:
   const pc::Machine* machine_ = nullptr;
+  LookRecord look_;
 };
 
 }  // namespace host

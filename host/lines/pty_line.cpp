@@ -121,8 +121,8 @@ bool PtyLine::pump() {
     if (watch_ >= 0 && (quiet || !drain(watch_))) return false;
     return look_for_caller();
   }
-  if (quiet) return false;
-  const auto pumped = wire_.pump();
+  const auto pumped = wire_.pump(!quiet);
+  if (!quiet) note_look(pumped.found_nothing);
   if (pumped.lost) {
     end_call();
     return true;

@@ -180,8 +180,9 @@ bool TcpLine::pump() {
       hang_up();
       return true;
     }
-    if (descriptors_quiet()) return false;
-    const auto pumped = wire_.pump();
+    const bool look = !descriptors_quiet();
+    const auto pumped = wire_.pump(look);
+    if (look) note_look(pumped.found_nothing);
     moved = pumped.moved;
     if (pumped.lost) {
       hang_up();

@@ -229,7 +229,7 @@ std::size_t Wire::read_limit() const {
   return std::min(read_chunk, reply_high_water - unsent_replies_);
 }
 
-Wire::Pumped Wire::pump() {
+Wire::Pumped Wire::pump(bool read_host) {
   Pumped result;
   if (!connected()) return result;
   // The host's hang-up (SIGHUP): the caller is gone, whatever the descriptors still say.
@@ -241,11 +241,13 @@ Wire::Pumped Wire::pump() {
   // Filled by the reads and never read past them: no need to clear it first.
   std::array<std::uint8_t, read_chunk> chunk;
   // Until a read says the host has no more, more may wait there.
-  input_left_ = true;
-  while (may_read()) {
+  if (read_host) input_left_ = true;
+  bool took_bytes = false;
+  while (read_host && may_read()) {
     const std::size_t limit = read_limit();
     const ssize_t n = read(read_fd_, chunk.data(), limit);
     if (n > 0) {
+      took_bytes = true;
       take(std::span(chunk).first(static_cast<std::size_t>(n)));
       result.moved = true;
       if (static_cast<std::size_t>(n) < limit) {
@@ -259,6 +261,7 @@ Wire::Pumped Wire::pump() {
       continue;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       input_left_ = false;
+      result.found_nothing = !took_bytes;
       break;
     } else {
       result.lost = true;  // EIO (a pty's other side closed), a reset, ...

@@ -108,11 +108,15 @@ class Wire {
 
   // The host side. `lost`: end of input, EIO, EPIPE, a reset or another error: the
   // connection is gone (the owner then disconnects and closes).
+  // `found_nothing`: the pump read and the host had no byte for it.
   struct Pumped {
     bool moved = false;
     bool lost = false;
+    bool found_nothing = false;
   };
-  Pumped pump();
+  // `read_host` false: the machine said its descriptors are quiet (nothing came since the last
+  // look), so only what waits for the host moves.
+  Pumped pump(bool read_host = true);
   // Writes what is held back, without blocking (the machine is about to wait, or the
   // terminal goes to another program); a connection found gone is reported by the next
   // pump.

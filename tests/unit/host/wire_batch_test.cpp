@@ -49,6 +49,22 @@ TEST(WireBatch, FewBytesWaitThroughSomePumpsThenLeave) {
   EXPECT_EQ(pair.received(), "");
 }
 
+// While the machine's descriptors are quiet a pump reads nothing, but held bytes still
+// count their pumps and leave; the next pump that reads finds what came meanwhile.
+TEST(WireBatch, AQuietPumpReadsNothingAndStillSends) {
+  SocketPair pair;
+  host::Wire wire{host::WireCoding{}};
+  wire.connect(pair.line_end(), pair.line_end());
+  ASSERT_EQ(write(pair.peer(), "k", 1), 1);
+  send(wire, "abc");
+  for (int i = 0; i < host::Wire::hold_pumps; ++i) wire.pump(false);
+  EXPECT_EQ(pair.received(), "abc");
+  EXPECT_EQ(wire.receivable(), 0u);
+  EXPECT_FALSE(wire.input_waiting());
+  wire.pump();
+  EXPECT_EQ(wire.receivable(), 1u);
+}
+
 TEST(WireBatch, ABatchLeavesAtTheNextPump) {
   SocketPair pair;
   host::Wire wire{host::WireCoding{}};
@@ -71,6 +87,48 @@ TEST(WireBatch, HeldBytesLeaveWhenTheMachineWaits) {
   EXPECT_EQ(pair.received(), "");
   machine.delay_ms(1);  // a wait: the line's output goes out before it blocks
   EXPECT_EQ(pair.received(), "echo");
+  machine.remove_endpoint(*line);
+}
+
+// A line that found nothing does not look again at the pumps of the next millisecond,
+// however much the program does meanwhile, unless the machine waits (its wait polls the
+// descriptors): then, or a millisecond on, it reads what came once the program is busy
+// again (a program that only spins on empty polls waits soon, and its wait sees it).
+TEST(WireBatch, ALookThatFoundNothingIsNotRepeatedUntilAWaitOrAMillisecond) {
+  testing_support::VirtualClock clock;
+  pc::Machine machine{clock};
+  SocketPair pair;
+  auto line =
+      host::open_line("FD:" + std::to_string(pair.release_line_end()), clock, "COM1", stderr);
+  line->set_quiet_hint(machine);
+  machine.add_endpoint(*line);
+  const auto key_check = [&] {
+    pc::Regs regs;
+    regs.set_ah(0x01);
+    machine.int86(0x16, regs);  // a waiting entry point: the host is pumped
+  };
+  key_check();  // finds nothing
+  write_all(pair.peer(), "k");
+  machine.outp(0x3F8, 0);  // progress: the program is busy, the look is still fresh
+  key_check();
+  EXPECT_EQ(line->receivable(), 0u);
+  clock.advance(std::chrono::microseconds{999});
+  key_check();
+  EXPECT_EQ(line->receivable(), 0u);
+  clock.advance(std::chrono::microseconds{1});
+  machine.outp(0x3F8, 0);
+  key_check();
+  EXPECT_EQ(take_received(*line), "k");
+
+  key_check();  // finds nothing again
+  write_all(pair.peer(), "j");
+  machine.delay_ms(0);  // no wait: still fresh
+  key_check();
+  EXPECT_EQ(line->receivable(), 0u);
+  machine.delay_ms(1);  // a wait (which, on this clock, polls nothing)
+  machine.outp(0x3F8, 0);
+  key_check();
+  EXPECT_EQ(take_received(*line), "j");
   machine.remove_endpoint(*line);
 }
 

@@ -151,12 +151,15 @@ class QuietProbe final : public pc::HostEndpoint {
   explicit QuietProbe(pc::Machine& machine) : machine_(machine) {}
   bool pump() override {
     seen.push_back(machine_.descriptors_quiet());
-    return false;
+    const bool moved = moves > 0;
+    if (moved) --moves;
+    return moved;
   }
   void descriptors(std::vector<pc::HostDescriptor>& out) const override {
     out.push_back(pc::HostDescriptor{probe_fd, true, false});
   }
   std::vector<bool> seen;
+  int moves = 0;  // the next pumps that move something
 
  private:
   static constexpr int probe_fd = 99;  // never polled: the counting clock ignores it
@@ -180,6 +183,29 @@ TEST(DescriptorsQuiet, FromAWaitNothingEndedUntilProgress) {
   ASSERT_FALSE(key_waiting(m));
   ASSERT_FALSE(probe.seen.empty());
   EXPECT_FALSE(probe.seen.front());
+  m.remove_endpoint(probe);
+}
+
+// The polls a program spins through before it waits: once a pump moved nothing, the next
+// pumps need not read until the program makes progress or something moved.
+TEST(DescriptorsQuiet, FromAPumpThatMovedNothingUntilProgress) {
+  CountingClock clock{1};
+  pc::Machine m{clock};
+  QuietProbe probe{m};
+  m.add_endpoint(probe);
+  write_nowhere(m, 1);
+  probe.seen.clear();
+  for (int i = 0; i < 3; ++i) ASSERT_FALSE(key_waiting(m));
+  EXPECT_EQ(probe.seen, (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(clock.waits, 0);  // still spinning: the quiet did not come from a wait
+
+  // A pump that moves something is progress: the one after it reads again, and finds
+  // nothing, so the one after that need not.
+  probe.moves = 1;
+  probe.seen.clear();
+  write_nowhere(m, 1);
+  for (int i = 0; i < 3; ++i) ASSERT_FALSE(key_waiting(m));
+  EXPECT_EQ(probe.seen, (std::vector<bool>{false, false, true}));
   m.remove_endpoint(probe);
 }
 
