@@ -1,8 +1,6 @@
 // The call clock's state, its inactivity settings and the DOS time and date texts.
 #include "clock/call_clock.h"
 
-#include <cstdio>
-
 #include "door/door_info.h"
 #include "platform/pc.h"
 
@@ -21,6 +19,26 @@ int two_digits(const char* text) {
   }
   return value;
 }
+
+// Writes `value % 100` as two decimal digits and returns the position after them.
+char* put_two_digits(char* at, unsigned value) {
+  value %= 100u;
+  at[0] = static_cast<char>('0' + value / 10u);
+  at[1] = static_cast<char>('0' + value % 10u);
+  return at + 2;
+}
+
+// "AA<separator>BB<separator>CC": three fields of two digits each, as "%02u" of each value
+// below 100 writes them. The time is read at every key poll, so this is written out rather
+// than formatted.
+void put_three_fields(char* buffer, char separator, unsigned a, unsigned b, unsigned c) {
+  char* at = put_two_digits(buffer, a);
+  *at++ = separator;
+  at = put_two_digits(at, b);
+  *at++ = separator;
+  at = put_two_digits(at, c);
+  *at = '\0';
+}
 }  // namespace
 
 // Stores the idle minutes at which the warning bell starts and the call ends.
@@ -34,8 +52,7 @@ void door_time_string(char* buffer) {
   pc::Regs regs;
   regs.set_ah(pc::dos_fn::get_time);
   pc::int86(pc::vec::dos, regs);
-  std::snprintf(buffer, 9, "%02u:%02u:%02u", unsigned{regs.ch()} % 100u, unsigned{regs.cl()} % 100u,
-                unsigned{regs.dh()} % 100u);
+  put_three_fields(buffer, ':', regs.ch(), regs.cl(), regs.dh());
 }
 
 // MM/DD/YY of the DOS date (INT 21h 2Ah: CX year, DH month, DL day); the year as its
@@ -45,8 +62,7 @@ void door_date_string(char* buffer) {
   regs.set_ah(pc::dos_fn::get_date);
   pc::int86(pc::vec::dos, regs);
   const int year = regs.cx >= 2000 ? regs.cx - 2000 : regs.cx - 1900;
-  std::snprintf(buffer, 9, "%02u/%02u/%02u", unsigned{regs.dh()} % 100u, unsigned{regs.dl()} % 100u,
-                static_cast<unsigned>(year) % 100u);
+  put_three_fields(buffer, '/', regs.dh(), regs.dl(), static_cast<unsigned>(year));
 }
 
 // Hours (two digits), one separator skipped, minutes (two digits): minutes since midnight.

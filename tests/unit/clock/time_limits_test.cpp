@@ -260,7 +260,33 @@ TEST(LimitFromLogon, AtDoorStartUp) {
   door_close();
 }
 
-// --- The date text ----------------------------------------------------------------------------
+// --- The time and date texts ------------------------------------------------------------------
+
+struct TimeCase {
+  CalendarTime when;
+  const char* text;
+  friend void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.text; }
+};
+
+class TimeString : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(TimeString, TwoDigitsEach) {
+  testing_support::DoorHarness h(GetParam().when);
+  char text[9] = "xxxxxxxx";
+  door_time_string(text);
+  EXPECT_STREQ(text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, TimeString,
+                         ::testing::Values(TimeCase{{2005, 3, 7, 1, 0, 0, 0, 0}, "00:00:00"},
+                                           TimeCase{{2005, 3, 7, 1, 9, 5, 1, 0}, "09:05:01"},
+                                           TimeCase{{2005, 3, 7, 1, 10, 10, 10, 0}, "10:10:10"},
+                                           TimeCase{{2005, 3, 7, 1, 23, 59, 59, 0}, "23:59:59"}),
+                         [](const auto& test_case) {
+                           const char* time = test_case.param.text;
+                           return std::string{"At"} + time[0] + time[1] + time[3] + time[4] +
+                                  time[6] + time[7];
+                         });
 
 struct DateCase {
   CalendarTime when;
