@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -47,19 +48,28 @@ std::optional<std::uint64_t> instructions(const std::string& folder) {
 // The instructions of one run of `run` (with the help file of `bytes`, in a play folder of
 // its own), or nothing.
 using Run = std::function<bool(const PlayFolder& folder, const std::string& help)>;
-std::optional<std::uint64_t> counted_run(const CallgrindSetup& setup, std::size_t bytes,
-                                         const Run& run) {
+std::optional<std::uint64_t> counted_run(const CallgrindSetup& setup, const std::string& name,
+                                         std::size_t bytes, const Run& run) {
   PlayFolder folder(setup.data);
   if (folder.path().empty()) return std::nullopt;
   const std::string help = folder.write_help_file(bytes);
   if (!run(folder, help)) return std::nullopt;
+  if (!setup.keep_folder.empty()) {
+    std::error_code error;
+    const auto kept = std::filesystem::path(setup.keep_folder) /
+                      (name + "-" + std::to_string(bytes) + ".callgrind");
+    std::filesystem::copy_file(folder.path() + "/callgrind.out", kept,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) std::fprintf(stderr, "figures_bench: cannot keep %s\n", kept.c_str());
+  }
   return instructions(folder.path());
 }
 
 // (large run's count - small run's) / (large - small).
-std::optional<double> per_byte(const CallgrindSetup& setup, const Run& run) {
-  const auto small = counted_run(setup, setup.small_bytes, run);
-  const auto large = small ? counted_run(setup, setup.large_bytes, run) : std::nullopt;
+std::optional<double> per_byte(const CallgrindSetup& setup, const std::string& name,
+                               const Run& run) {
+  const auto small = counted_run(setup, name, setup.small_bytes, run);
+  const auto large = small ? counted_run(setup, name, setup.large_bytes, run) : std::nullopt;
   if (!large || setup.large_bytes <= setup.small_bytes) return std::nullopt;
   return (static_cast<double>(*large) - static_cast<double>(*small)) /
          static_cast<double>(setup.large_bytes - setup.small_bytes);
@@ -70,7 +80,9 @@ std::optional<double> per_byte(const CallgrindSetup& setup, const Run& run) {
 std::optional<double> door_instructions_per_byte(const CallgrindSetup& setup,
                                                  const std::string& program, bool fossil,
                                                  bool console) {
-  return per_byte(setup, [&](const PlayFolder& folder, const std::string& help) {
+  const std::string name =
+      std::string(fossil ? "fossil" : "uart") + (console ? "-console-on" : "-console-off");
+  return per_byte(setup, name, [&](const PlayFolder& folder, const std::string& help) {
     std::optional<SysopTerminal> terminal;
     if (console) terminal.emplace();
     if (terminal && terminal->path().empty()) return false;
@@ -87,7 +99,7 @@ std::optional<double> door_instructions_per_byte(const CallgrindSetup& setup,
 
 std::optional<double> native_instructions_per_byte(const CallgrindSetup& setup,
                                                    const std::string& native_sender) {
-  return per_byte(setup, [&](const PlayFolder& folder, const std::string& help) {
+  return per_byte(setup, "native", [&](const PlayFolder& folder, const std::string& help) {
     Launch launch;
     launch.command = callgrind(setup, folder.path());
     launch.command.push_back(native_sender);

@@ -20,8 +20,10 @@
 //
 //   figures_bench [--quick] [--program PATH] [--data DIR] [--keys N] [--key-pause-us N]
 //                 [--idle-seconds N] [--nodes N] [--runs N] [--no-callgrind]
+//                 [--keep-callgrind DIR]
 // --quick: 2000 keys, 5 s idle, 10 exec runs, 3 help files, smaller callgrind files. Keys
-// are 1 ms apart unless --key-pause-us says otherwise.
+// are 1 ms apart unless --key-pause-us says otherwise. --keep-callgrind copies each
+// callgrind run's file into DIR, for callgrind_annotate.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -73,6 +75,7 @@ struct Options {
   bool callgrind = true;
   std::size_t callgrind_small = 128 * 1024;
   std::size_t callgrind_large = 1024 * 1024;
+  std::string keep_callgrind;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -104,11 +107,13 @@ bool parse(int argc, char** argv, Options& options) {
       options.exec_runs = std::max(1, number());
     } else if (flag == "--no-callgrind") {
       options.callgrind = false;
+    } else if (flag == "--keep-callgrind" && has_value) {
+      options.keep_callgrind = argv[++i];
     } else {
-      std::fprintf(
-          stderr,
-          "usage: figures_bench [--quick] [--program PATH] [--data DIR] [--keys N] "
-          "[--key-pause-us N] [--idle-seconds N] [--nodes N] [--runs N] [--no-callgrind]\n");
+      std::fprintf(stderr,
+                   "usage: figures_bench [--quick] [--program PATH] [--data DIR] [--keys N] "
+                   "[--key-pause-us N] [--idle-seconds N] [--nodes N] [--runs N] [--no-callgrind] "
+                   "[--keep-callgrind DIR]\n");
       return false;
     }
   }
@@ -258,7 +263,7 @@ bool callgrind_figures(const Options& options) {
     return true;
   }
   const bench::CallgrindSetup setup{valgrind, options.data, options.callgrind_small,
-                                    options.callgrind_large};
+                                    options.callgrind_large, options.keep_callgrind};
   struct Path {
     const char* name;
     bool fossil;
