@@ -116,8 +116,41 @@ class Machine {
     boundary();
     vectors_[number](regs);
   }
-  std::uint8_t inp(std::uint16_t port);
-  void outp(std::uint16_t port, std::uint8_t value);
+  // Port access. Inline, as int86: a door polls two status registers and writes one for
+  // every byte it sends.
+  std::uint8_t inp(std::uint16_t port) {
+    boundary();
+    PortPage* page = port_pages_[page_of(port)];
+    // A port with no page has never been mapped or read: it reads FFh, a first read.
+    if (page == &no_page_) page = &port_page(port);
+    const auto index = static_cast<std::uint8_t>(port);
+    PortDevice* device = page->devices[index];
+    const std::uint8_t value = device != nullptr ? device->read_port(port) : 0xFF;
+    // A status register read that returns what it returned last time is a poll that found
+    // nothing; any change is progress. Reads inside a hardware interrupt handler are the
+    // handler's business, not the foreground's polling.
+    if (hardware_depth_ > 0) return value;
+    if (page->last_read[index] == value) {
+      note_empty_poll();
+    } else {
+      page->last_read[index] = value;
+      note_progress();
+    }
+    return value;
+  }
+  void outp(std::uint16_t port, std::uint8_t value) {
+    boundary();
+    if (PortDevice* device = port_pages_[page_of(port)]->devices[static_cast<std::uint8_t>(port)];
+        device != nullptr) {
+      device->write_port(port, value);
+    }
+    // Output by the foreground is progress; a handler's port writes (an EOI) are not, or
+    // every timer tick would wake an idle program into another round of spinning.
+    if (hardware_depth_ == 0) note_progress();
+    // The write may have unmasked a line or ended an interrupt: what is now deliverable is
+    // taken before the next instruction, as on the real machine.
+    if (interrupt_flag_ && pic_.requesting()) deliver_interrupts();
+  }
   // Waits `ms` milliseconds of machine time, sleeping in the host between interrupts, and
   // returns at that time (at the first boundary at or after it). The wait was the
   // program's own, not a spin: the polls after it start a new count of empty polls, so

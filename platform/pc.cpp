@@ -4,16 +4,7 @@
 
 namespace pc {
 
-namespace {
-Machine* bound = nullptr;
-}
-
-void bind_machine(Machine* machine) { bound = machine; }
-
-Machine& machine() {
-  assert(bound != nullptr && "no machine bound");
-  return *bound;
-}
+void bind_machine(Machine* machine) { detail::bound_machine = machine; }
 
 DosFiles& files() {
   DosFiles* api = machine().dos().files();

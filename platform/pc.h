@@ -3,6 +3,7 @@
 // `bind_machine`, which the program's main (or a test) does once.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,8 +17,18 @@ namespace pc {
 
 // Binds the machine the free functions act on; null unbinds.
 void bind_machine(Machine* machine);
+
+namespace detail {
+// The machine bind_machine bound. Inline: every inp, outp and int86 of the door goes
+// through it, several times for each byte shown.
+inline Machine* bound_machine = nullptr;
+}  // namespace detail
+
 // The bound machine. Calling any function below with none bound is a programming error.
-Machine& machine();
+inline Machine& machine() {
+  assert(detail::bound_machine != nullptr && "no machine bound");
+  return *detail::bound_machine;
+}
 
 inline void disable_interrupts() { machine().disable_interrupts(); }
 inline void enable_interrupts() { machine().enable_interrupts(); }

@@ -26,6 +26,11 @@ std::uint8_t Pic8259::read_port(std::uint16_t port) {
 }
 
 void Pic8259::write_port(std::uint16_t port, std::uint8_t value) {
+  write_register(port, value);
+  registers_changed();
+}
+
+void Pic8259::write_register(std::uint16_t port, std::uint8_t value) {
   if (port == pic::data_port) {
     if (init_words_left_ > 0) {
       // ICW2 (vector base), ICW3, ICW4: the PC's values are fixed, so they are taken and
@@ -75,6 +80,7 @@ void Pic8259::set_line(int irq, bool level) {
     // A request whose line fell before acknowledge is withdrawn (no phantom interrupt).
     irr_ = static_cast<std::uint8_t>(irr_ & ~bit(irq));
   }
+  registers_changed();
 }
 
 std::optional<int> Pic8259::deliverable() const {
@@ -87,6 +93,7 @@ std::optional<int> Pic8259::deliverable() const {
 void Pic8259::acknowledge(int irq) {
   irr_ = static_cast<std::uint8_t>(irr_ & ~bit(irq));
   isr_ = static_cast<std::uint8_t>(isr_ | bit(irq));
+  registers_changed();
 }
 
 }  // namespace pc

@@ -53,8 +53,9 @@ class Pic8259 final : public PortDevice {
   void set_line(int irq, bool level);
   // The highest-priority request the CPU would take now, if any.
   std::optional<int> deliverable() const;
-  // Whether any unmasked request waits (deliverable() can only answer one then).
-  bool requesting() const { return (irr_ & ~imr_) != 0; }
+  // Whether deliverable() has a request: kept up to date by every change of IRR, IMR and
+  // ISR, because the machine asks at every instruction boundary.
+  bool requesting() const { return requesting_; }
   // The CPU takes `irq`: its request moves from IRR to ISR.
   void acknowledge(int irq);
 
@@ -63,13 +64,16 @@ class Pic8259 final : public PortDevice {
   std::uint8_t imr() const { return imr_; }
 
  private:
+  void write_register(std::uint16_t port, std::uint8_t value);
   void end_of_interrupt(std::uint8_t command);
+  void registers_changed() { requesting_ = deliverable().has_value(); }
 
   std::uint8_t irr_ = 0;
   std::uint8_t isr_ = 0;
   std::uint8_t imr_ = 0;
   std::uint8_t lines_ = 0;  // current input levels, for edge detection
   bool read_isr_ = false;
+  bool requesting_ = false;
   int init_words_left_ = 0;  // ICW2..ICW4 still expected on port 21h
 };
 
