@@ -11,6 +11,7 @@ constexpr std::uint32_t ticks_per_day = 0x1800B0;
 Machine::Machine(Clock& clock)
     : clock_(clock), boundaries_per_reading_(std::max(1, clock.boundaries_per_reading())) {
   port_pages_.fill(&no_page_);
+  pic_.on_request(&Machine::request_raised, this);
   map_ports(pic::command_port, 2, pic_);
   map_ports(Pit::counter0_port, 1, pit_);
   map_ports(Pit::control_port, 1, pit_);
@@ -26,6 +27,7 @@ Machine::Machine(Clock& clock)
 }
 
 void Machine::enable_interrupts() {
+  give_back_skips();
   interrupt_flag_ = true;
   boundary();
 }
@@ -213,6 +215,7 @@ void Machine::wait_until(std::chrono::nanoseconds deadline) {
   const bool woken = clock_.wait_until(deadline, descriptors_);
   if (woken) ++stats_.woken_by_host;
   descriptors_quiet_ = !woken && !descriptors_.empty();
+  skips_ = 0;
   boundaries_to_reading_ = 0;  // time went on: the next boundary reads the clock
 }
 

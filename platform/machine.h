@@ -215,10 +215,16 @@ class Machine {
 
   // Every entry point runs this: pump the host when due, raise due ticks, deliver IRQs.
   // Between two readings of the clock time stands still for the machine: no pump falls
-  // due and no tick is raised, so only the interrupts need a look.
+  // due and no tick is raised, so only the interrupts need a look, and while no request
+  // is deliverable not even that: the boundaries before the next reading are counted off
+  // in one countdown (`skips_`), given back to the run the moment the PIC has a
+  // deliverable request or the interrupt flag is set.
   void boundary(bool waiting = false) {
-    if (reading_due() || waiting) catch_up_with_clock(waiting);
-    if (interrupt_flag_ && pic_.requesting()) deliver_interrupts();
+    if (skips_ > 0 && !waiting) {
+      --skips_;
+      return;
+    }
+    full_boundary(waiting);
   }
 
  private:
@@ -226,6 +232,23 @@ class Machine {
   void catch_up_with_clock(bool waiting);
   void pump_host();
   void deliver_interrupts();
+  void full_boundary(bool waiting) {
+    give_back_skips();
+    if (reading_due() || waiting) catch_up_with_clock(waiting);
+    if (interrupt_flag_ && pic_.requesting()) deliver_interrupts();
+    // The boundaries up to the last one before the next reading may pass unlooked-at,
+    // unless a request comes (the PIC says so) or the interrupt flag is set.
+    if (!(interrupt_flag_ && pic_.requesting()) && boundaries_to_reading_ > 1) {
+      skips_ = boundaries_to_reading_ - 1;
+      boundaries_to_reading_ = 1;
+    }
+  }
+  // The boundaries still to be skipped go back to the run, to be counted one by one.
+  void give_back_skips() {
+    boundaries_to_reading_ += skips_;
+    skips_ = 0;
+  }
+  static void request_raised(void* machine) { static_cast<Machine*>(machine)->give_back_skips(); }
   // Counts one boundary off the run that shares a reading of the clock; true when the run
   // is over and the clock is to be read (every time on a virtual clock).
   bool reading_due() {
@@ -288,6 +311,7 @@ class Machine {
   bool descriptors_quiet_ = false;
   const int boundaries_per_reading_;
   int boundaries_to_reading_ = 0;  // boundaries left before the clock is read again
+  int skips_ = 0;                  // of those, the ones that pass without a look (see boundary())
   std::chrono::nanoseconds last_pump_{};
   std::uint32_t bios_ticks_ = 0;
   bool midnight_flag_ = false;

@@ -58,6 +58,11 @@ class Pic8259 final : public PortDevice {
   bool requesting() const { return requesting_; }
   // The CPU takes `irq`: its request moves from IRR to ISR.
   void acknowledge(int irq);
+  // Called with `context` whenever a deliverable request appears (the CPU's INTR input).
+  void on_request(void (*notify)(void*), void* context) {
+    notify_ = notify;
+    notify_context_ = context;
+  }
 
   std::uint8_t irr() const { return irr_; }
   std::uint8_t isr() const { return isr_; }
@@ -66,7 +71,10 @@ class Pic8259 final : public PortDevice {
  private:
   void write_register(std::uint16_t port, std::uint8_t value);
   void end_of_interrupt(std::uint8_t command);
-  void registers_changed() { requesting_ = deliverable().has_value(); }
+  void registers_changed() {
+    requesting_ = deliverable().has_value();
+    if (requesting_ && notify_ != nullptr) notify_(notify_context_);
+  }
 
   std::uint8_t irr_ = 0;
   std::uint8_t isr_ = 0;
@@ -74,6 +82,8 @@ class Pic8259 final : public PortDevice {
   std::uint8_t lines_ = 0;  // current input levels, for edge detection
   bool read_isr_ = false;
   bool requesting_ = false;
+  void (*notify_)(void*) = nullptr;
+  void* notify_context_ = nullptr;
   int init_words_left_ = 0;  // ICW2..ICW4 still expected on port 21h
 };
 

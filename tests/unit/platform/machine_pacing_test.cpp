@@ -75,6 +75,52 @@ TEST_P(ClockReadings, EveryWaitingEntryPointReads) {
   EXPECT_EQ(clock.readings, GetParam() == 1 ? 10 : 5);
 }
 
+// A run of boundaries without a clock reading still looks at the interrupts: a request
+// raised in the middle of a run, or a pending one the program unmasks or enables
+// interrupts for, is taken at the very next boundary, and the run's readings stay as many.
+int irq3_taken = 0;
+void irq3_handler(pc::Regs&) { ++irq3_taken; }
+
+TEST_P(ClockReadings, ARequestInTheMiddleOfARunIsTakenAtTheNextBoundary) {
+  const int per_reading = GetParam();
+  CountingClock clock{per_reading};
+  pc::Machine m{clock};
+  m.set_vector(0x0B, irq3_handler);
+  pc::IrqLine irq3 = m.irq_line(3);
+  const auto end_of_interrupt = [&] {
+    irq3.set(false);
+    m.outp(0x20, 0x20);
+  };
+  write_nowhere(m, 1);  // a reading starts a run
+  clock.readings = 0;
+  irq3_taken = 0;
+  irq3.set(true);
+  m.inp(unmapped_port);  // a boundary with no look of its own at the interrupts
+  EXPECT_EQ(irq3_taken, 1);
+  end_of_interrupt();
+
+  m.outp(0x21, 0x08);  // IRQ 3 masked, then raised, then unmasked
+  irq3.set(true);
+  write_nowhere(m, 1);
+  EXPECT_EQ(irq3_taken, 1);
+  m.outp(0x21, 0x00);
+  EXPECT_EQ(irq3_taken, 2);  // taken before the unmasking write returns
+  end_of_interrupt();
+
+  m.disable_interrupts();  // raised with interrupts off, taken once they are on again
+  irq3.set(true);
+  write_nowhere(m, 1);
+  EXPECT_EQ(irq3_taken, 2);
+  m.enable_interrupts();
+  EXPECT_EQ(irq3_taken, 3);
+  end_of_interrupt();
+
+  // Twelve boundaries so far, each delivery counting as one (its return looks at the
+  // clock when a reading is due): the run's readings are as many as without requests.
+  write_nowhere(m, 20 * per_reading - 12);
+  EXPECT_EQ(clock.readings, 20);
+}
+
 TEST_P(ClockReadings, ADueTickIsTakenWithinOneRun) {
   const int per_reading = GetParam();
   CountingClock clock{per_reading};
