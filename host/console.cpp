@@ -125,7 +125,7 @@ bool Console::move_keys() {
 bool Console::pump() {
   if (released_ || !ready()) return false;
   const auto now = machine_.clock().now();
-  if (!input_closed_ && !machine_.descriptors_quiet() && !look_.fresh(machine_)) {
+  if (!input_closed_ && !look_.nothing_to_read(machine_)) {
     look_.looked(machine_, !read_input(now));
   }
   decoder_.expire(now, decoded_);

@@ -29,6 +29,11 @@ class LookRecord {
     return found_nothing_ && machine.stats().idle_waits == waits_ &&
            machine.pump_time() - at_ < relook_interval;
   }
+  // Whether a read now would find nothing: the machine's descriptors are quiet, or the
+  // last look is fresh.
+  bool nothing_to_read(const pc::Machine& machine) const {
+    return machine.descriptors_quiet() || fresh(machine);
+  }
 
  private:
   bool found_nothing_ = false;

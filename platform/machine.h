@@ -16,9 +16,9 @@
 // returns what it returned last time) are counted, any progress resets the count, and past
 // `idle_threshold` the next such poll blocks in the clock's wait on the host descriptors
 // until one is ready, an endpoint's next event comes or a timer tick is due. After a wait
-// that no descriptor ended, the host endpoints may skip reading their descriptors until
-// the program makes progress again: nothing came, and whatever comes meanwhile ends the
-// next wait at once.
+// that no descriptor ended, or a pump that moved nothing, the host endpoints may skip
+// reading their descriptors until the program makes progress or waits again: nothing
+// came, and whatever comes meanwhile ends the next wait at once.
 //
 // A program waiting for its user sleeps through the ticks nobody waits for. The first
 // `per_tick_waits` idle waits after progress end at the next tick, so that what a program

@@ -83,9 +83,7 @@ bool HandedLine::pump() {
     hang_up();
     return true;
   }
-  const bool look = !descriptors_quiet();
-  const auto pumped = wire_.pump(look);
-  if (look) note_look(pumped.found_nothing);
+  const auto pumped = pump_wire();
   if (pumped.lost) {
     hang_up();
     return true;

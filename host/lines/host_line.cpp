@@ -10,7 +10,7 @@
 namespace host {
 
 bool HostLine::descriptors_quiet() const {
-  return machine_ != nullptr && (machine_->descriptors_quiet() || look_.fresh(*machine_));
+  return machine_ != nullptr && look_.nothing_to_read(*machine_);
 }
 
 HostLine::Ready HostLine::wait_for(int fd, short events, std::span<const pc::HostDescriptor> wake,

@@ -115,14 +115,12 @@ void PtyLine::end_call() {
 bool PtyLine::pump() {
   note_change();
   if (master_ < 0) return false;
-  const bool quiet = descriptors_quiet();
   if (!carrier_) {
     // With a watch, only an open of the slave is worth a look.
-    if (watch_ >= 0 && (quiet || !drain(watch_))) return false;
+    if (watch_ >= 0 && (descriptors_quiet() || !drain(watch_))) return false;
     return look_for_caller();
   }
-  const auto pumped = wire_.pump(!quiet);
-  if (!quiet) note_look(pumped.found_nothing);
+  const auto pumped = pump_wire();
   if (pumped.lost) {
     end_call();
     return true;

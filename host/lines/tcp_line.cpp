@@ -180,9 +180,7 @@ bool TcpLine::pump() {
       hang_up();
       return true;
     }
-    const bool look = !descriptors_quiet();
-    const auto pumped = wire_.pump(look);
-    if (look) note_look(pumped.found_nothing);
+    const auto pumped = pump_wire();
     moved = pumped.moved;
     if (pumped.lost) {
       hang_up();

@@ -53,8 +53,7 @@ bool TtyLine::pump() {
   bool moved = false;
   apply_outputs();
   if (!hung_up_) {
-    const bool quiet = descriptors_quiet();
-    const auto pumped = quiet ? Wire::Pumped{} : wire_.pump();
+    const auto pumped = pump_wire();
     moved = pumped.moved;
     if (pumped.lost) {
       hung_up_ = true;

@@ -57,6 +57,14 @@ class WireLine : public HostLine {
   bool descriptors_quiet() const override {
     return HostLine::descriptors_quiet() && !wire_.choosing_code_page();
   }
+  // The wire's pump: it reads the host unless the descriptors are quiet (what waits for the
+  // host still moves), and what the read found is noted for the next pumps.
+  Wire::Pumped pump_wire() {
+    const bool look = !descriptors_quiet();
+    const Wire::Pumped pumped = wire_.pump(look);
+    if (look) note_look(pumped.found_nothing);
+    return pumped;
+  }
 
   const bool host_paced_;
   Wire wire_;

@@ -262,55 +262,39 @@ TEST(LimitFromLogon, AtDoorStartUp) {
 
 // --- The time and date texts ------------------------------------------------------------------
 
-struct TimeCase {
+// door_time_string (HH:MM:SS) and door_date_string (MM/DD/YY, the year in two digits).
+struct ClockTextCase {
   CalendarTime when;
+  void (*write)(char* buffer);
   const char* text;
-  friend void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.text; }
+  friend void PrintTo(const ClockTextCase& c, std::ostream* os) { *os << c.text; }
 };
 
-class TimeString : public ::testing::TestWithParam<TimeCase> {};
+class ClockText : public ::testing::TestWithParam<ClockTextCase> {};
 
-TEST_P(TimeString, TwoDigitsEach) {
+TEST_P(ClockText, TwoDigitsEach) {
   testing_support::DoorHarness h(GetParam().when);
   char text[9] = "xxxxxxxx";
-  door_time_string(text);
+  GetParam().write(text);
   EXPECT_STREQ(text, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Times, TimeString,
-                         ::testing::Values(TimeCase{{2005, 3, 7, 1, 0, 0, 0, 0}, "00:00:00"},
-                                           TimeCase{{2005, 3, 7, 1, 9, 5, 1, 0}, "09:05:01"},
-                                           TimeCase{{2005, 3, 7, 1, 10, 10, 10, 0}, "10:10:10"},
-                                           TimeCase{{2005, 3, 7, 1, 23, 59, 59, 0}, "23:59:59"}),
-                         [](const auto& test_case) {
-                           const char* time = test_case.param.text;
-                           return std::string{"At"} + time[0] + time[1] + time[3] + time[4] +
-                                  time[6] + time[7];
-                         });
-
-struct DateCase {
-  CalendarTime when;
-  const char* text;
-  friend void PrintTo(const DateCase& c, std::ostream* os) { *os << c.text; }
-};
-
-class DateString : public ::testing::TestWithParam<DateCase> {};
-
-TEST_P(DateString, YearInTwoDigits) {
-  testing_support::DoorHarness h(GetParam().when);
-  char text[9] = "";
-  door_date_string(text);
-  EXPECT_STREQ(text, GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Years, DateString,
-                         ::testing::Values(DateCase{{1999, 12, 31, 5, 23, 59, 0, 0}, "12/31/99"},
-                                           DateCase{{2000, 1, 1, 6, 0, 0, 0, 0}, "01/01/00"},
-                                           DateCase{{2005, 3, 7, 1, 12, 0, 0, 0}, "03/07/05"}),
-                         [](const auto& test_case) {
-                           std::string name = "Year";
-                           name += std::to_string(test_case.param.when.year);
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    TimesAndDates, ClockText,
+    ::testing::Values(ClockTextCase{{2005, 3, 7, 1, 0, 0, 0, 0}, door_time_string, "00:00:00"},
+                      ClockTextCase{{2005, 3, 7, 1, 9, 5, 1, 0}, door_time_string, "09:05:01"},
+                      ClockTextCase{{2005, 3, 7, 1, 10, 10, 10, 0}, door_time_string, "10:10:10"},
+                      ClockTextCase{{2005, 3, 7, 1, 23, 59, 59, 0}, door_time_string, "23:59:59"},
+                      ClockTextCase{{1999, 12, 31, 5, 23, 59, 0, 0}, door_date_string, "12/31/99"},
+                      ClockTextCase{{2000, 1, 1, 6, 0, 0, 0, 0}, door_date_string, "01/01/00"},
+                      ClockTextCase{{2005, 3, 7, 1, 12, 0, 0, 0}, door_date_string, "03/07/05"}),
+    [](const auto& test_case) {
+      const std::string text = test_case.param.text;
+      std::string name = text.find('/') != std::string::npos ? "Date" : "Time";
+      for (const char c : text) {
+        if (c >= '0' && c <= '9') name += c;
+      }
+      return name;
+    });
 
 }  // namespace
